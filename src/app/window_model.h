@@ -1,0 +1,149 @@
+#pragma once
+
+// What the main window shows and what the operator did to it. The core owns
+// this model and changes it; a view (the widgets or the console) renders it
+// and posts the operator's actions back. The run never touches a widget.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace marlix {
+
+enum class CellState { NotTested, PendingPass, Pass, Fail };
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+namespace colours {
+inline constexpr Rgb PromptNeutral{224, 224, 224};
+inline constexpr Rgb PromptFailure{255, 160, 160};     // while a failure is reported
+inline constexpr Rgb PromptFailedPass{255, 128, 128};  // after a failed pass
+inline constexpr Rgb StatusRunning{255, 255, 128};
+inline constexpr Rgb StatusFailed{255, 32, 32};
+inline constexpr Rgb LoopsNormal{144, 208, 240};
+inline constexpr Rgb LoopsFailed{255, 0, 0};
+}  // namespace colours
+
+enum class BoxIcon { Exclamation, Critical };
+enum class BoxButtons { Ok, YesNo };
+enum class BoxAnswer { None, Ok, Yes, No };
+
+struct MessageBox {
+    QString title;
+    QString text;
+    BoxIcon icon = BoxIcon::Exclamation;
+    BoxButtons buttons = BoxButtons::Ok;
+};
+
+enum class Focus { None, Begin, Continue, View, Exit };
+
+// One operator action, as a click or a console command.
+enum class ActionKind {
+    Begin, Continue, Pause, Exit, ViewResults,
+    Yes, No, Ok,
+    AllPorts,           // on: "Shorts/Opens are attached to ALL ports"
+    PauseOnFailure, UniqueName, ShowLimits,
+    Looping, Loops, Interval, InitDelay, SweepWhileWaiting,
+    ToggleLimits, ToggleWide,
+    Info, About, Help, Advanced,
+    Default,            // Enter: the button that has the focus, or the box's default answer
+};
+
+struct OperatorAction {
+    ActionKind kind;
+    bool on = false;   // check boxes and options
+    QString text;      // text boxes
+    int index = 0;     // Info: the test index
+};
+
+struct WindowState {
+    QString caption = QStringLiteral("Operator's Check");
+    int outerHeightTwips = 6150;
+    bool keptOnTop = false;
+
+    QString model, serial, revision, options;  // identity labels
+
+    QString prompt;
+    Rgb promptColour = colours::PromptNeutral;
+    QString status;
+    bool statusVisible = false;
+    Rgb statusColour = colours::StatusRunning;
+
+    bool beginVisible = true;
+    bool beginEnabled = false;
+    bool viewVisible = false;
+    bool continueVisible = false;
+    bool pauseVisible = false;
+    Focus focus = Focus::None;
+
+    std::array<CellState, 8> cells{};
+    std::array<bool, 8> resultLabelEnabled{true, true, true, true, true, true, true, false};
+
+    bool allPortsAtOnce = false;  // optPrompt(0) selected
+    bool pauseOnFailure = false;
+    bool uniqueName = false;
+    bool uniqueNameEnabled = true;
+    bool showLimits = false;
+
+    bool looping = false;
+    QString loops = QStringLiteral("10");
+    QString interval = QStringLiteral("15");
+    QString initDelay = QStringLiteral("15");
+    bool loopsEnabled = false, intervalEnabled = false, initDelayEnabled = false;
+    bool sweepWhileWaiting = true;
+    bool sweepEnabled = false;
+    bool loopCounterVisible = false;
+    QString loopCounter = QStringLiteral("1");
+    Rgb loopCounterColour = colours::LoopsNormal;
+
+    std::optional<MessageBox> box;  // the modal box being shown
+};
+
+class WindowModel : public QObject {
+    Q_OBJECT
+public:
+    WindowState& state() { return state_; }
+    const WindowState& state() const { return state_; }
+
+    // The core calls these after changing state().
+    void notifyChanged() { emit changed(); }
+    void showPrompt(const QString& text);
+    void setStatus(const QString& text);
+
+    // Views post what the operator did; the core takes it in order.
+    void post(const OperatorAction& action);
+    void endInput();
+    bool inputEnded() const { return inputEnded_; }
+    bool hasPending() const { return !inbox_.isEmpty(); }
+    // Counts every post and the end of input, so a wait can tell news from
+    // commands it already found held.
+    quint64 inputCount() const { return inputCount_; }
+    const OperatorAction& peek() const { return inbox_.front(); }
+    OperatorAction take() { return inbox_.takeFirst(); }
+
+signals:
+    void changed();
+    void promptShown(const QString& text);
+    void statusShown(const QString& text);
+    void messageBoxShown(const marlix::MessageBox& box);
+    void infoRequested(int test);
+    void aboutRequested();
+    void helpRequested(const QString& helpFile);
+    void viewResultsRequested(const QString& logPath);
+    void errorShown(const QString& description);
+    void finished(const QString& resultsPath);
+    void inputPosted();
+
+private:
+    WindowState state_;
+    QList<OperatorAction> inbox_;
+    bool inputEnded_ = false;
+    quint64 inputCount_ = 0;
+};
+
+}  // namespace marlix
