@@ -12,6 +12,11 @@ namespace marlix {
 // Plain form: no leading blank, "-" for negatives, "0.3", no trailing zeros,
 // up to 7 significant digits for a float and 15 for a double, the locale's
 // decimal separator; very small or large magnitudes in exponent form (1E-05).
+//
+// Both forms first round to the type's significant digits. Fixed form holds
+// for 1E-04 <= |v| < 1E+07 (float) or 1E+15 (double), measured on the
+// rounded value; outside it the exponent form is mantissa, "E", sign and at
+// least two digits: "1E-05", "2.5E+16", "-1.234568E-06". Zero is "0".
 QString PlainNumber(double value);
 QString PlainNumber(float value);
 QString PlainNumber(int value);

@@ -1,0 +1,95 @@
+#include "reports/status_file.h"
+
+#include <QLocale>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStringEncoder>
+
+#include "app/session.h"
+#include "instrument/errors.h"
+#include "instrument/number_text.h"
+
+namespace marlix {
+
+namespace {
+
+const QDate kOleEpoch(1899, 12, 30);
+
+[[noreturn]] void fail(const QString& path, const QString& reason) {
+    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
+}
+
+// A reader polls this file while we run, so it is written beside the old one
+// and renamed over it in one step.
+void replaceFile(const QString& path, const QStringList& lines) {
+    QStringEncoder encoder(QStringConverter::System);
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += encoder(line + QLatin1String("\r\n"));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) fail(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(path, reason);
+    }
+    if (!file.commit()) fail(path, file.errorString());
+}
+
+}  // namespace
+
+double OleDate(const QDateTime& when) {
+    const qint64 days = kOleEpoch.daysTo(when.date());
+    const double fraction = when.time().msecsSinceStartOfDay() / 86400000.0;
+    // Before the epoch the whole days count backwards but the fraction still
+    // counts forward from midnight, hence the minus.
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+QString SerialDateText(const QDateTime& when) {
+    // The time lines show whole seconds; the serial value agrees with them.
+    QDateTime seconds = when;
+    seconds.setTime(QTime(when.time().hour(), when.time().minute(), when.time().second()));
+    return SignedBlankNumber(RoundHalfEven(OleDate(seconds), 5));
+}
+
+void WriteStatusFile(Session& s, const QString& state) {
+    QString status, result;
+    if (state.compare(QLatin1String("STARTED"), Qt::CaseInsensitive) == 0) {
+        status = QStringLiteral("Started");
+        result = QStringLiteral("None");
+    } else if (state.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0) {
+        status = QStringLiteral("Finished");
+        result = QStringLiteral("PASS");
+    } else if (state.compare(QLatin1String("FAIL"), Qt::CaseInsensitive) == 0) {
+        status = QStringLiteral("Finished");
+        result = QStringLiteral("FAIL");
+    } else {
+        return;
+    }
+
+    // Fixed forms, whatever the regional settings: callers parse these.
+    const QLocale c = QLocale::c();
+    const QDateTime stamp = s.now();
+    const QString dateLine =
+        QStringLiteral("[DATE] ") + c.toString(stamp, QStringLiteral("MM-dd-yyyy")) +
+        QStringLiteral("  [TIME] ") + c.toString(stamp, QStringLiteral("HH:mm:ss"));
+    const QString numDateLine = QStringLiteral("[NUMDATE]") + SerialDateText(s.now());
+    replaceFile(s.ResultsPath + QStringLiteral("MarlixStatus.txt"),
+                {QStringLiteral("[STATUS] ") + status, QStringLiteral("[RESULT] ") + result,
+                 dateLine, numDateLine});
+
+    QSettings settings(QStringLiteral("Marlix"), QStringLiteral("Marlix"));
+    settings.beginGroup(QStringLiteral("STARTUP"));
+    settings.setValue(QStringLiteral("Status"), status);
+    settings.setValue(QStringLiteral("Result"), result);
+    settings.setValue(QStringLiteral("NumDate"), SerialDateText(s.now()));
+    settings.endGroup();
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        throw FileError(
+            QStringLiteral("Cannot write the settings \"%1\"").arg(settings.fileName()));
+    }
+}
+
+}  // namespace marlix
