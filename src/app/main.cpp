@@ -1,0 +1,78 @@
+// Marlix: the operator's check of a vector network analyzer, against the
+// simulated analyzer application.
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+
+#include "app/program.h"
+#include "app/real_clock.h"
+#include "app/session.h"
+#include "app/window_model.h"
+#include "sim/simulated_analyzer.h"
+#include "ui/console_view.h"
+#ifdef MARLIX_WITH_UI
+#include <QApplication>
+
+#include "ui/main_window.h"
+#endif
+
+namespace {
+
+bool displayAvailable() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QStringList switches;
+    bool console = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--console")) {
+            console = true;
+        } else {
+            switches << arg;
+        }
+    }
+#ifdef MARLIX_WITH_UI
+    if (!displayAvailable()) console = true;
+#else
+    console = true;
+#endif
+
+    std::unique_ptr<QCoreApplication> app;
+#ifdef MARLIX_WITH_UI
+    if (!console) app = std::make_unique<QApplication>(argc, argv);
+#endif
+    if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Marlix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Marlix"));
+
+    std::unique_ptr<marlix::sim::SimulatedAnalyzer> analyzer;
+    try {
+        analyzer = marlix::sim::SimulatedAnalyzer::fromEnvironment();
+    } catch (const marlix::Failure& failure) {
+        std::fprintf(stderr, "Error: %s\n", qPrintable(failure.description()));
+        return 2;
+    }
+
+    marlix::RealClock clock(marlix::RealClock::timeScaleFromEnvironment());
+    marlix::WindowModel model;
+    QObject::connect(&model, &marlix::WindowModel::inputPosted, &clock, &marlix::RealClock::wake);
+    marlix::Session session(*analyzer, clock, model);
+
+    std::unique_ptr<QObject> view;
+#ifdef MARLIX_WITH_UI
+    std::unique_ptr<marlix::ui::MainWindow> window;
+    if (!console) {
+        window = std::make_unique<marlix::ui::MainWindow>(model);
+        window->show();
+    }
+#endif
+    if (console) view = std::make_unique<marlix::ui::ConsoleView>(model, 0);
+
+    return marlix::RunProgram(session, marlix::JoinCommandLine(switches));
+}

@@ -1,0 +1,116 @@
+// The built program, run as a user runs it: console front end, simulated
+// analyzer, no waiting. A failing run keeps its folder for a look.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+    QStringList journal;
+    QString folder;
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { dir.setAutoRemove(true); }
+    void TearDown() override {
+        if (HasFailure()) {
+            dir.setAutoRemove(false);
+            std::printf("kept for inspection: %s\n", qPrintable(dir.path()));
+        }
+    }
+
+    Outcome run(const QStringList& args, const QByteArray& input, const QByteArray& profileBody = {}) {
+        QFile profile(dir.path() + "/profile.json");
+        profile.open(QIODevice::WriteOnly);
+        profile.write("{\"directoryPath\": \"" + dir.path().toUtf8() + "/data\", \"noise\": 0" +
+                      (profileBody.isEmpty() ? QByteArray() : ", " + profileBody) + "}");
+        profile.close();
+        QDir().mkpath(dir.path() + "/data");
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MARLIX_ANALYZER", profile.fileName());
+        env.insert("MARLIX_ANALYZER_JOURNAL", dir.path() + "/journal.txt");
+        env.insert("MARLIX_TIME_SCALE", "0");
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("HOME", dir.path());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MARLIX_PROGRAM), QStringList{"--console"} + args);
+        p.write(input);
+        p.closeWriteChannel();
+        Outcome o;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            ADD_FAILURE() << "the program did not end";
+            return o;
+        }
+        o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        o.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        o.err = QString::fromLocal8Bit(p.readAllStandardError());
+        QFile journal(dir.path() + "/journal.txt");
+        if (journal.open(QIODevice::ReadOnly)) o.journal = QString::fromUtf8(journal.readAll()).split('\n', Qt::SkipEmptyParts);
+        o.folder = dir.path() + "/data/Service/Results/T4412A_MY61100123/";
+        return o;
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, StartsPromptsAndEndsAtTheEndOfInput) {
+    const Outcome o = run({}, {});
+    EXPECT_EQ(o.status, 0) << qPrintable(o.err);
+    EXPECT_TRUE(o.out.contains("Connect a Short or Open standard directly to Port 1. Do not use cables!\n"));
+    EXPECT_TRUE(o.out.endsWith("Results folder: " + o.folder + "\n")) << qPrintable(o.out);
+    EXPECT_TRUE(QDir(o.folder).exists());
+    ASSERT_GE(o.journal.size(), 3);
+    EXPECT_EQ(o.journal.at(0), "App.SetApplicationSwitch(true)");
+    EXPECT_EQ(o.journal.at(1), "App.Preset()");
+}
+
+TEST_F(EndToEnd, AutomaticPassWritesItsFilesAndPasses) {
+    const Outcome o = run({"/AUTO"}, {});
+    EXPECT_EQ(o.status, 0) << qPrintable(o.err);
+    EXPECT_TRUE(o.out.contains("[Status] Marlix Passed\n"));
+    EXPECT_EQ(QDir(o.folder).entryList({"Marlix_*.txt"}, QDir::Files).size(), 1);
+    QFile status(o.folder + "MarlixStatus.txt");
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(status.readAll().startsWith("[STATUS] Finished\r\n[RESULT] PASS\r\n"));
+    QFile settings(dir.path() + "/config/Marlix/Marlix.conf");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("Result=PASS"));
+}
+
+TEST_F(EndToEnd, ScriptedOperatorPausesAndContinues) {
+    const Outcome o = run({}, "begin\npause\ncontinue\ncontinue\n");
+    EXPECT_EQ(o.status, 0) << qPrintable(o.err);
+    EXPECT_TRUE(o.out.contains("Connect Short or Open to Port 2\n\nPress 'Continue' when ready.\n"));
+    EXPECT_TRUE(o.out.contains("                           Click 'Continue' when ready.\n"));
+}
+
+TEST_F(EndToEnd, ExitStatusesTellHowTheRunEnded) {
+    EXPECT_EQ(run({"/AUTO"}, {}, R"("receivers": {"R1": {"level": 3.5, "flatness": 0.3, "flatness26": 0.5}})").status, 1);
+
+    const Outcome error = run({"/AUTO"}, {}, R"("faults": [{"operation": "Channel.SetIfBandwidth", "call": 1, "description": "Channel 1 does not exist"}])");
+    EXPECT_EQ(error.status, 2);
+    EXPECT_TRUE(error.err.contains("Channel 1 does not exist")) << qPrintable(error.err);
+
+    const Outcome stopped = run({}, "begin\nexit\n");
+    EXPECT_EQ(stopped.status, 3);
+    QFile log(stopped.folder + "MarlixLog.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains("[MARLIX RESULT]"));
+
+    const Outcome badProfile = run({}, {}, R"("ports": "four")");
+    EXPECT_EQ(badProfile.status, 2);
+    EXPECT_TRUE(badProfile.err.contains("ports")) << qPrintable(badProfile.err);
+}
