@@ -1,0 +1,29 @@
+#pragma once
+
+// Handing files to other programs: the results log to a text editor, the
+// analyzer's help file to the desktop's viewer. Neither waits for the other
+// program nor reports whether it started.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace marlix::ui {
+
+struct ProgramCall {
+    QString program;
+    QStringList arguments;
+    friend bool operator==(const ProgramCall&, const ProgramCall&) = default;
+};
+
+// The editor named by $VISUAL, or else by $EDITOR (either may carry its own
+// arguments), called with the file as one separate argument, so that blanks
+// in the path need no quoting. No editor named: nullopt, and the file goes to
+// the desktop's default application instead.
+std::optional<ProgramCall> EditorCall(const QString& visual, const QString& editor,
+                                      const QString& path);
+
+void OpenInEditor(const QString& path);
+void OpenHelpFile(const QString& path);
+
+}  // namespace marlix::ui

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryFile>
+#include <cstdio>
+
+#include "ui/console_view.h"
+
+using namespace marlix;
+using namespace marlix::ui;
+
+TEST(ConsoleCommands, EachCommandStandsForItsControl) {
+    struct Row {
+        const char* line;
+        ActionKind kind;
+        bool on;
+        const char* text;
+        int index;
+    } rows[] = {
+        {"begin", ActionKind::Begin, false, "", 0},
+        {"  Continue ", ActionKind::Continue, false, "", 0},
+        {"pause", ActionKind::Pause, false, "", 0},
+        {"exit", ActionKind::Exit, false, "", 0},
+        {"view", ActionKind::ViewResults, false, "", 0},
+        {"yes", ActionKind::Yes, false, "", 0},
+        {"no", ActionKind::No, false, "", 0},
+        {"ok", ActionKind::Ok, false, "", 0},
+        {"all-ports on", ActionKind::AllPorts, true, "", 0},
+        {"all-ports off", ActionKind::AllPorts, false, "", 0},
+        {"pause-on-failure on", ActionKind::PauseOnFailure, true, "", 0},
+        {"unique off", ActionKind::UniqueName, false, "", 0},
+        {"show-limits on", ActionKind::ShowLimits, true, "", 0},
+        {"looping on", ActionKind::Looping, true, "", 0},
+        {"loops 3", ActionKind::Loops, false, "3", 0},
+        {"interval 0", ActionKind::Interval, false, "0", 0},
+        {"init-delay 100", ActionKind::InitDelay, false, "100", 0},
+        {"sweep-while-waiting off", ActionKind::SweepWhileWaiting, false, "", 0},
+        {"toggle-limits", ActionKind::ToggleLimits, false, "", 0},
+        {"toggle-wide", ActionKind::ToggleWide, false, "", 0},
+        {"info 7", ActionKind::Info, false, "", 7},
+        {"about", ActionKind::About, false, "", 0},
+        {"", ActionKind::Default, false, "", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        bool known = false;
+        const auto action = ParseConsoleCommand(QLatin1String(r.line), &known);
+        ASSERT_TRUE(action.has_value());
+        EXPECT_TRUE(known);
+        EXPECT_EQ(action->kind, r.kind);
+        EXPECT_EQ(action->on, r.on);
+        EXPECT_EQ(action->text, QLatin1String(r.text));
+        EXPECT_EQ(action->index, r.index);
+    }
+    for (const char* bad : {"info 8", "info x", "begin now", "all-ports maybe", "launch", "help"}) {
+        SCOPED_TRACE(bad);
+        bool known = true;
+        EXPECT_FALSE(ParseConsoleCommand(QLatin1String(bad), &known).has_value());
+        EXPECT_EQ(known, QLatin1String(bad) == QLatin1String("help"));
+    }
+}
+
+TEST(ConsoleView, PrintsWhatTheWindowShowsAndPostsCommands) {
+    WindowModel model;
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    {
+        ConsoleView view(model, -1, out, err);
+        model.showPrompt(QStringLiteral("Checking System"));
+        model.setStatus(QStringLiteral("Checking Port 2"));
+        emit model.messageBoxShown({QStringLiteral("Phase Lock Lost!"), QStringLiteral("a\nb"),
+                                    BoxIcon::Exclamation, BoxButtons::YesNo});
+        emit model.errorShown(QStringLiteral("Disk full"));
+        view.handleLine(QStringLiteral("continue"));
+        view.handleLine(QStringLiteral("nonsense"));
+    }
+    auto read = [](FILE* f) {
+        std::rewind(f);
+        QByteArray all;
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
+        std::fclose(f);
+        return QString::fromLocal8Bit(all);
+    };
+    EXPECT_EQ(read(out), QStringLiteral("Checking System\n[Status] Checking Port 2\n[Phase Lock Lost!]\na\nb\n"
+                                        "(answer: yes or no)\n") + ConsoleCommandList() + "\n");
+    EXPECT_EQ(read(err), QStringLiteral("Error: Disk full\n"));
+    ASSERT_TRUE(model.hasPending());
+    EXPECT_EQ(model.take().kind, ActionKind::Continue);
+    EXPECT_FALSE(model.hasPending());
+    EXPECT_TRUE(model.inputEnded());  // no input at all is an input that has ended
+}
