@@ -1,0 +1,93 @@
+// Runs a whole automatic pass against the built-in simulated analyzer and
+// prints how closely the real waits follow the prescribed ones, how much
+// processor the waiting costs, the peak memory, and the pass without waits.
+//
+//   build/marlix_bench            (about half a minute: the pass in real time)
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+#include "app/program.h"
+#include "app/real_clock.h"
+#include "app/session.h"
+#include "app/window_model.h"
+#include "sim/simulated_analyzer.h"
+
+namespace {
+
+// Adds up the program time of every timed wait, as the program asked for it.
+class CountingClock : public marlix::EventClock {
+public:
+    explicit CountingClock(marlix::RealClock& real) : real_(real) {}
+    qint64 wait(qint64 ms, const std::function<bool()>& until) override {
+        const qint64 passed = real_.wait(ms, until);
+        if (ms >= 0) prescribed_ += passed;
+        return passed;
+    }
+    void processEvents() override { real_.processEvents(); }
+    void wake() override { real_.wake(); }
+    QDateTime currentDateTime() const override { return real_.currentDateTime(); }
+    qint64 prescribedMs() const { return prescribed_; }
+
+private:
+    marlix::RealClock& real_;
+    qint64 prescribed_ = 0;
+};
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+struct Result {
+    int status;
+    double wallSeconds, cpuSeconds, prescribedSeconds;
+};
+
+Result runPass(double scale) {
+    QTemporaryDir dir;
+    QJsonObject profile{{"directoryPath", dir.path()}};
+    marlix::sim::SimulatedAnalyzer analyzer(marlix::sim::SimulatedAnalyzer::parseProfile(
+        QJsonDocument(profile).toJson(), QStringLiteral("benchmark profile")));
+    marlix::RealClock real(scale);
+    CountingClock clock(real);
+    marlix::WindowModel model;
+    model.endInput();
+    marlix::Session session(analyzer, clock, model);
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    const int status = marlix::RunProgram(session, QStringLiteral("/AUTO"));
+    return {status, wall.nsecsElapsed() / 1e9, cpuSeconds() - cpu0, clock.prescribedMs() / 1e3};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("MarlixBenchmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("MarlixBenchmark"));
+
+    const Result fast = runPass(0);
+    const Result real = runPass(1);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+
+    std::printf("automatic pass, built-in profile, time scale 1 (exit status %d)\n", real.status);
+    std::printf("  wall time                    %8.3f s\n", real.wallSeconds);
+    std::printf("  prescribed waits             %8.3f s\n", real.prescribedSeconds);
+    std::printf("  wall / prescribed            %8.4f   (target <= 1.01)\n",
+                real.wallSeconds / real.prescribedSeconds);
+    std::printf("  processor / wall             %8.4f   (target <= 0.01)\n",
+                real.cpuSeconds / real.wallSeconds);
+    std::printf("  peak memory (max RSS)        %8.1f MiB\n", u.ru_maxrss / 1024.0);
+    std::printf("automatic pass at time scale 0 (exit status %d)\n", fast.status);
+    std::printf("  wall time                    %8.3f s\n", fast.wallSeconds);
+    return real.status == 0 && fast.status == 0 ? 0 : 1;
+}
