@@ -70,6 +70,9 @@ Result runPass(double scale) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The status settings of benchmark runs stay out of the user's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("MarlixBenchmark"));
     QCoreApplication::setApplicationName(QStringLiteral("MarlixBenchmark"));
