@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <stdexcept>
 
 #include "app/startup.h"
@@ -10,7 +11,25 @@
 
 namespace marlix::testing {
 
+namespace {
+
+// Passes write the status settings; tests keep them out of the user's own.
+void isolateSettings() {
+    static QTemporaryDir dir;
+    static const bool done = [] {
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::UserScope, dir.path() + QStringLiteral("/user"));
+            QSettings::setPath(format, QSettings::SystemScope, dir.path() + QStringLiteral("/system"));
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 SessionFixture::SessionFixture(const QByteArray& profileJson) {
+    isolateSettings();
     QJsonObject profile = QJsonDocument::fromJson(profileJson).object();
     if (!profile.contains(QStringLiteral("directoryPath")))
         profile.insert(QStringLiteral("directoryPath"), dir.path());
