@@ -27,7 +27,8 @@ protected:
         }
     }
 
-    Outcome run(const QStringList& args, const QByteArray& input, const QByteArray& profileBody = {}) {
+    Outcome run(const QStringList& args, const QByteArray& input, const QByteArray& profileBody = {},
+                bool window = false) {
         QFile profile(dir.path() + "/profile.json");
         profile.open(QIODevice::WriteOnly);
         profile.write("{\"directoryPath\": \"" + dir.path().toUtf8() + "/data\", \"noise\": 0" +
@@ -43,7 +44,9 @@ protected:
         env.insert("HOME", dir.path());
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(MARLIX_PROGRAM), QStringList{"--console"} + args);
+        if (window) env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MARLIX_PROGRAM), window ? args : QStringList{"--console"} + args);
         p.write(input);
         p.closeWriteChannel();
         Outcome o;
@@ -113,4 +116,18 @@ TEST_F(EndToEnd, ExitStatusesTellHowTheRunEnded) {
     const Outcome badProfile = run({}, {}, R"("ports": "four")");
     EXPECT_EQ(badProfile.status, 2);
     EXPECT_TRUE(badProfile.err.contains("ports")) << qPrintable(badProfile.err);
+}
+
+TEST_F(EndToEnd, TheWindowEndsAnAutomaticRunWithTheConsolesStatus) {
+    const QByteArray failing = R"("hwerr": [0, 2])";
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "window" : "console");
+        const Outcome o = run({"/AUTO", "/EXIT"}, {}, failing, window);
+        EXPECT_EQ(o.status, 1) << qPrintable(o.err);
+        EXPECT_EQ(QDir(o.folder).entryList({"Marlix_F_*.txt"}, QDir::Files).size(), 1);
+        ASSERT_FALSE(o.journal.isEmpty());
+        EXPECT_TRUE(o.journal.last().startsWith(R"(Window.SetWindowTitle("Last Marlix FAILED! - at )"));
+        EXPECT_TRUE(o.journal.last().endsWith(".\")"));
+        QDir(o.folder).removeRecursively();
+    }
 }
