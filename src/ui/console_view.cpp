@@ -77,6 +77,7 @@ std::optional<OperatorAction> ParseConsoleCommand(const QString& line, bool* kno
 
 ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     : model_(model), fd_(inputFd), out_(out), err_(err) {
+    connect(&model, &WindowModel::changed, this, &ConsoleView::showIdentityOnce);
     connect(&model, &WindowModel::promptShown, this, [this](const QString& text) {
         for (const QString& line : text.split(QLatin1Char('\n'))) print(line);
     });
@@ -120,6 +121,17 @@ void ConsoleView::print(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), out_);
     std::fputc('\n', out_);
     std::fflush(out_);
+}
+
+// The identity frame of the window, printed when start-up fills it in.
+void ConsoleView::showIdentityOnce() {
+    const WindowState& w = model_.state();
+    if (w.model.isEmpty()) return;
+    const QString identity = QStringLiteral("Model: %1   Serial: %2   Rev: %3\nOptions: %4")
+                                 .arg(w.model, w.serial, w.revision, w.options);
+    if (identity == identityShown_) return;
+    identityShown_ = identity;
+    for (const QString& line : identity.split(QLatin1Char('\n'))) print(line);
 }
 
 void ConsoleView::handleLine(const QString& line) {

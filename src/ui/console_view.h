@@ -34,6 +34,7 @@ public:
 private:
     void print(const QString& text);
     void readInput();
+    void showIdentityOnce();
 
     WindowModel& model_;
     int fd_;
@@ -41,6 +42,7 @@ private:
     FILE* err_;
     QSocketNotifier* notifier_ = nullptr;
     QByteArray pending_;
+    QString identityShown_;
 };
 
 }  // namespace marlix::ui
