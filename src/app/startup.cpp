@@ -16,8 +16,11 @@ namespace {
 bool has(const QString& upper, const char* sw) { return upper.contains(QLatin1String(sw)); }
 
 // The number typed behind a switch, read from the command line as typed.
-qint16 numberAfter(const QString& cmd, const QString& upper, const char* sw) {
-    const qsizetype at = upper.indexOf(QLatin1String(sw)) + qstrlen(sw);
+// The switch is found there too: the upper-case copy can be longer than the
+// text (a sharp s becomes "SS"), so its positions are not the text's.
+qint16 numberAfter(const QString& cmd, const char* sw) {
+    const qsizetype found = cmd.indexOf(QLatin1String(sw), 0, Qt::CaseInsensitive);
+    const qsizetype at = found < 0 ? cmd.size() : found + qsizetype(qstrlen(sw));
     const double value = LeadingNumber(QStringView(cmd).mid(at));
     try {
         return ToInt16(value);
@@ -81,7 +84,7 @@ void ParseCommandLine(const QString& cmd, SessionSettings& st, WindowState& wind
     if (has(upper, "/EXIT")) st.ExitWhenDone = true;
     if (has(upper, "/HOLD")) window.sweepWhileWaiting = false;
     if (has(upper, "/LOOP")) {
-        st.LoopCount = numberAfter(cmd, upper, "/LOOP");
+        st.LoopCount = numberAfter(cmd, "/LOOP");
         if (st.LoopCount < 2) st.LoopCount = 5;
         st.Looping = st.AutoRun = true;
         window.loopCounterVisible = true;
@@ -89,7 +92,7 @@ void ParseCommandLine(const QString& cmd, SessionSettings& st, WindowState& wind
         st.LoopCount = 0;
     }
     if (has(upper, "/DELAY")) {
-        st.LoopInterval = numberAfter(cmd, upper, "/DELAY");
+        st.LoopInterval = numberAfter(cmd, "/DELAY");
         if (st.LoopInterval > 0.45) {
             st.LoopWait = st.AutoRun = st.Looping = true;
             window.loopCounterVisible = true;

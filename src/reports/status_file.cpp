@@ -27,11 +27,18 @@ void replaceFile(const QString& path, const QStringList& lines) {
     for (const QString& line : lines) bytes += encoder(line + QLatin1String("\r\n"));
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) fail(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(path, reason);
+    // Unbuffered: a write the disk cuts short (full, or over the size limit)
+    // must be seen here. Left in the buffer, it would fail inside commit(),
+    // which then renames the short file over the good one all the same.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(path, file.errorString());
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            fail(path, reason);
+        }
+        done += written;
     }
     if (!file.commit()) fail(path, file.errorString());
 }

@@ -2,8 +2,9 @@
 // moment it reads, it must find the four lines of one version whole.
 //
 // The test binary runs itself a second time as the writer (selected by an
-// environment variable naming the folder and the number of rewrites) and
-// reads the file as fast as it can until the writer is done.
+// environment variable naming the folder and the most rewrites to make) and
+// reads the file as fast as it can. However fast either side runs, the reader
+// makes enough reads over enough versions before it tells the writer to stop.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,7 +19,9 @@ namespace marlix::testing {
 namespace {
 
 const char* const kWriterVariable = "MARLIX_STATUS_WRITER";
-constexpr int kRewrites = 200;
+constexpr int kMostRewrites = 20000;
+constexpr qint64 kEnoughReads = 20000;
+constexpr qsizetype kEnoughVersions = 50;
 
 class StatusTornRead : public ReportTest {};
 
@@ -30,8 +33,9 @@ TEST_F(StatusTornRead, AReaderOnlyEverSeesAWholeFile) {
         const QStringList job = writerJob.split(QLatin1Char(';'));
         ASSERT_EQ(job.size(), 2);
         s.ResultsPath = job[0];
+        const QString stop = s.ResultsPath + QStringLiteral("stop");
         const char* const states[] = {"Started", "PASS", "Started", "FAIL"};
-        for (int i = 0; i < job[1].toInt(); ++i) {
+        for (int i = 0; i < job[1].toInt() && !QFile::exists(stop); ++i) {
             WriteStatusFile(s, QLatin1String(states[i % 4]));
             clock.wait(1000, {});
         }
@@ -41,7 +45,7 @@ TEST_F(StatusTornRead, AReaderOnlyEverSeesAWholeFile) {
     WriteStatusFile(s, QStringLiteral("Started"));  // the reader never finds no file
     QProcess writer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(kWriterVariable), s.ResultsPath + QLatin1Char(';') + QString::number(kRewrites));
+    env.insert(QLatin1String(kWriterVariable), s.ResultsPath + QLatin1Char(';') + QString::number(kMostRewrites));
     writer.setProcessEnvironment(env);
     writer.setProcessChannelMode(QProcess::MergedChannels);
     writer.start(QStringLiteral("/proc/self/exe"),
@@ -69,6 +73,10 @@ TEST_F(StatusTornRead, AReaderOnlyEverSeesAWholeFile) {
             versions.insert(text);
         }
         if (reads % 64 == 0) {
+            if (reads >= kEnoughReads && versions.size() >= kEnoughVersions) {
+                QFile stop(s.ResultsPath + QStringLiteral("stop"));
+                stop.open(QIODevice::WriteOnly);
+            }
             finished = writer.waitForFinished(0);
             if (!finished && elapsed.hasExpired(120000)) {
                 writer.kill();
@@ -81,9 +89,10 @@ TEST_F(StatusTornRead, AReaderOnlyEverSeesAWholeFile) {
     EXPECT_EQ(writer.exitCode(), 0) << "the writer failed:\n" << writer.readAll().toStdString();
     EXPECT_EQ(torn, 0) << "of " << reads << " reads; the first: \"" << firstTorn.toStdString() << '"';
     // The reader has to have raced the writer for the test to say anything.
-    EXPECT_GE(versions.size(), 10) << "reads: " << reads;
-    std::printf("%lld reads saw %lld versions of %d\n", static_cast<long long>(reads),
-                static_cast<long long>(versions.size()), kRewrites + 1);
+    EXPECT_GE(reads, kEnoughReads);
+    EXPECT_GE(versions.size(), kEnoughVersions) << "reads: " << reads;
+    std::printf("%lld reads saw %lld versions\n", static_cast<long long>(reads),
+                static_cast<long long>(versions.size()));
 }
 
 }  // namespace
