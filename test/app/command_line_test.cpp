@@ -59,10 +59,12 @@ TEST(CommandLine, LoopAndDelayNumbers) {
         {"/DELAY 1", 0, 1, true, true},
         {"/DELAY 0.4", 0, 0, false, false},
         {"/LOOP -4", 5, 0, true, false},
+        // Upper-casing makes "ß" two letters; the number is still the one typed.
+        {"\u00df /loop 7 /delay 2", 7, 2, true, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cmd);
-        const Parsed p = parse(QLatin1String(r.cmd));
+        const Parsed p = parse(QString::fromUtf8(r.cmd));
         EXPECT_EQ(p.settings.LoopCount, r.loops);
         EXPECT_EQ(p.settings.LoopInterval, r.interval);
         EXPECT_EQ(p.settings.Looping, r.looping);
