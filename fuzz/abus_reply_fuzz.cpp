@@ -11,7 +11,7 @@
 #include "fuzz_support.h"
 #include "instrument/session_helpers.h"
 #include "sim/simulated_analyzer.h"
-#include "tests/result_recording.h"
+#include "hardware_tests/result_recording.h"
 
 using namespace marlix;
 

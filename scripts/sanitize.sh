@@ -16,7 +16,7 @@ if [ ! -f "$build/build.ninja" ]; then
         -DMARLIX_SANITIZE=ON -DMARLIX_WITH_UI=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" \
-    --target marlix test_app test_reports test_instrument test_sim test_tests
+    --target marlix test_app test_reports test_instrument test_sim test_hardware_tests
 
 # Stop at the first report, as a crash, so that ctest sees a failed test.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"

@@ -7,7 +7,7 @@
 #include "reports/results_files.h"
 #include "reports/loop_summary.h"
 #include "reports/status_file.h"
-#include "tests/result_recording.h"
+#include "hardware_tests/result_recording.h"
 
 namespace marlix {
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/event_clock.h"
+#include "app/test_table.h"
 #include "app/window_model.h"
 #include "instrument/analyzer_interface.h"
 #include "reports/line_file.h"
@@ -75,11 +76,11 @@ public:
     InstrumentInfo info;
     AnalyzerObjects analyzer;
 
-    std::array<QString, 8> TestName;
+    std::array<QString, kTestCount> TestName;
     float TestLimit[8][4] = {};
     std::array<QString, 32> ReceiverName;
     std::array<QString, 32> ReferenceName;
-    const QString RevisionText = QStringLiteral("Revision:  A.06.40;  Jul 6, 2018");
+    const QString RevisionText = QString::fromLatin1(kRevisionText);
     QString ResultsPath;  // ends in the native separator
     QString UniqueLogName;
 

@@ -4,6 +4,7 @@
 
 #include "app/prompts.h"
 #include "app/run_driver.h"
+#include "app/test_table.h"
 #include "instrument/model_table.h"
 #include "instrument/number_text.h"
 #include "instrument/power_limit_guard.h"
@@ -101,11 +102,7 @@ void ParseCommandLine(const QString& cmd, SessionSettings& st, WindowState& wind
 }
 
 void initVars(Session& s) {
-    s.TestName = {QStringLiteral("System"),       QStringLiteral("Phase Lock"),
-                  QStringLiteral("Receiver Cal"), QStringLiteral("Receivers"),
-                  QStringLiteral("Src Attenuator (Ref=15dB)"),
-                  QStringLiteral("Noise Floor"),  QStringLiteral("Trace Noise"),
-                  QStringLiteral("Swp Stability")};
+    for (int i = 0; i < kTestCount; ++i) s.TestName[i] = TestTableName(i);
 }
 
 void SetTestLimits(Session& s) {

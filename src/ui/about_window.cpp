@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/test_table.h"
 #include "ui/fonts.h"
 #include "ui/twips.h"
 
@@ -28,7 +29,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     title->setText(QStringLiteral(" Operator's Check\nMarlix Instruments, Service Tools"));
     title->setFont(NamedFont("Microsoft Sans Serif", 9.75, true));
 
-    auto* revision = new QLabel(QString::fromLatin1(kRevisionText), this);
+    auto* revision = new QLabel(QString::fromLatin1(marlix::kRevisionText), this);
     revision->setObjectName(QStringLiteral("Label2"));
     revision->setGeometry(TwipsRect(480, 840, 3495, 255, dpi));
     revision->setTextFormat(Qt::PlainText);

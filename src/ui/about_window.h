@@ -4,8 +4,6 @@
 
 namespace marlix::ui {
 
-inline constexpr char kRevisionText[] = "Revision:  A.06.40;  Jul 6, 2018";
-
 // The About box. Application-modal but shown with show(), never exec(): it
 // can be asked for while the run waits in its own event loop, and a second
 // nested loop there would stall the run until the box is closed.

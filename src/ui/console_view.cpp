@@ -9,10 +9,6 @@ namespace marlix::ui {
 
 namespace {
 
-const char* const kTestNames[] = {"System",      "Phase Lock",  "Receiver Cal",
-                                  "Receivers",   "Src Attenuator (Ref=15dB)",
-                                  "Noise Floor", "Trace Noise", "Swp Stability"};
-
 std::optional<bool> onOff(const QString& word) {
     if (word == QLatin1String("on")) return true;
     if (word == QLatin1String("off")) return false;
@@ -90,12 +86,12 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
                                                : QStringLiteral("(answer: ok)"));
     });
     connect(&model, &WindowModel::infoRequested, this, [this](int test) {
-        print(QStringLiteral("[Test Description for %1]").arg(QLatin1String(kTestNames[test])));
+        print(QStringLiteral("[Test Description for %1]").arg(TestName(test)));
         for (const QString& line : TestDescription(test)) print(line);
     });
     connect(&model, &WindowModel::aboutRequested, this, [this] {
         print(QStringLiteral("[About] Operator's Check"));
-        print(QStringLiteral("Revision:  A.06.40;  Jul 6, 2018"));
+        print(QString::fromLatin1(kRevisionText));
     });
     connect(&model, &WindowModel::helpRequested, this,
             [this](const QString& file) { print(QStringLiteral("Help file: ") + file); });

@@ -4,14 +4,7 @@
 
 namespace marlix::ui {
 
-QString TestName(int index) {
-    static const char* const names[kTestCount] = {
-        "System",      "Phase Lock",  "Receiver Cal",  "Receivers", "Src Attenuator (Ref=15dB)",
-        "Noise Floor", "Trace Noise", "Swp Stability",
-    };
-    Q_ASSERT(index >= 0 && index < kTestCount);
-    return QString::fromLatin1(names[index]);
-}
+QString TestName(int index) { return TestTableName(index); }
 
 QString TestDescriptionTitle(int index) {
     return QStringLiteral("Test Description for ") + TestName(index);

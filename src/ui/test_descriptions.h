@@ -7,9 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/test_table.h"
+
 namespace marlix::ui {
 
-inline constexpr int kTestCount = 8;
+using marlix::kTestCount;
 
 // The test's full name, as the results log names it (index 4 is
 // "Src Attenuator (Ref=15dB)", not the grid's shorter caption).

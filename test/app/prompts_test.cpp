@@ -5,7 +5,7 @@
 #include "app/session.h"
 #include "instrument/session_helpers.h"
 #include "support/session_fixture.h"
-#include "tests/result_recording.h"
+#include "hardware_tests/result_recording.h"
 
 using namespace marlix;
 using marlix::testing::SessionFixture;

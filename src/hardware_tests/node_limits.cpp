@@ -1,4 +1,4 @@
-#include "tests/node_limits.h"
+#include "hardware_tests/node_limits.h"
 
 #include <QStringList>
 

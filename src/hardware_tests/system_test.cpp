@@ -4,8 +4,8 @@
 #include "app/session.h"
 #include "instrument/number_text.h"
 #include "instrument/session_helpers.h"
-#include "tests/node_limits.h"
-#include "tests/result_recording.h"
+#include "hardware_tests/node_limits.h"
+#include "hardware_tests/result_recording.h"
 
 namespace marlix {
 

@@ -1,4 +1,4 @@
-#include "tests/result_recording.h"
+#include "hardware_tests/result_recording.h"
 
 #include "app/prompts.h"
 #include "app/session.h"

@@ -5,8 +5,8 @@
 
 #include "app/session.h"
 #include "support/session_fixture.h"
-#include "tests/log_sections.h"
-#include "tests/result_recording.h"
+#include "hardware_tests/log_sections.h"
+#include "hardware_tests/result_recording.h"
 
 namespace marlix::testing {
 namespace {

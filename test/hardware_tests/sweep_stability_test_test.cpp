@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/session_fixture.h"
-#include "tests/port_test_run.h"
-#include "tests/result_recording.h"
+#include "hardware_tests/port_test_run.h"
+#include "hardware_tests/result_recording.h"
 
 namespace marlix::testing {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "app/session.h"
 #include "support/session_fixture.h"
-#include "tests/log_sections.h"
-#include "tests/node_limits.h"
-#include "tests/result_recording.h"
+#include "hardware_tests/log_sections.h"
+#include "hardware_tests/node_limits.h"
+#include "hardware_tests/result_recording.h"
 
 namespace marlix::testing {
 namespace {
