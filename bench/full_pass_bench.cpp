@@ -1,8 +1,11 @@
 // Runs a whole automatic pass against the built-in simulated analyzer and
 // prints how closely the real waits follow the prescribed ones, how much
-// processor the waiting costs, the peak memory, and the pass without waits.
+// processor the waiting costs, the peak memory, and the pass without waits;
+// then the soak row: loop runs of 10 and 1,000 passes of the program itself.
 //
-//   build/marlix_bench            (about half a minute: the pass in real time)
+//   build/marlix_bench            every row (about two minutes)
+//   build/marlix_bench pass       the pass rows only (about half a minute)
+//   build/marlix_bench soak       the soak row only
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 #include "app/session.h"
 #include "app/window_model.h"
 #include "sim/simulated_analyzer.h"
+#include "soak.h"
 
 namespace {
 
@@ -69,14 +73,7 @@ Result runPass(double scale) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
-    // The status settings of benchmark runs stay out of the user's own.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("MarlixBenchmark"));
-    QCoreApplication::setApplicationName(QStringLiteral("MarlixBenchmark"));
-
+bool runPassRows() {
     const Result fast = runPass(0);
     const Result real = runPass(1);
     rusage u{};
@@ -92,5 +89,23 @@ int main(int argc, char* argv[]) {
     std::printf("  peak memory (max RSS)        %8.1f MiB\n", u.ru_maxrss / 1024.0);
     std::printf("automatic pass at time scale 0 (exit status %d)\n", fast.status);
     std::printf("  wall time                    %8.3f s\n", fast.wallSeconds);
-    return real.status == 0 && fast.status == 0 ? 0 : 1;
+    return real.status == 0 && fast.status == 0;
+}
+
+int main(int argc, char* argv[]) {
+    // The status settings of benchmark runs stay out of the user's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("MarlixBenchmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("MarlixBenchmark"));
+
+    const QStringList rows = app.arguments().mid(1);
+    bool ok = true;
+    if (rows.isEmpty() || rows.contains(QStringLiteral("pass"))) ok = runPassRows() && ok;
+    if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunSoak(10, 1000) && ok;
+    }
+    return ok ? 0 : 1;
 }

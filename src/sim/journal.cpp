@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <stdexcept>
 
 #include "instrument/errors.h"
 
@@ -62,10 +63,15 @@ Journal::Journal(const QString& path) {
 }
 
 void Journal::write(const QString& line) {
-    lines_ << line;
+    if (keep_) lines_ << line;
     if (!file_) return;
     file_->write((line + u'\n').toUtf8());
     file_->flush();
+}
+
+const QStringList& Journal::lines() const {
+    if (!keep_) throw std::logic_error("journal lines were not asked to be kept");
+    return lines_;
 }
 
 }  // namespace marlix::sim

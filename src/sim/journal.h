@@ -3,7 +3,8 @@
 // The record of every call made to the simulated analyzer, one line each:
 //     Object.Operation(arg, arg) -> result
 // appended and flushed at once so that it survives an abrupt end of the
-// program, and kept in memory for tests.
+// program. Kept in memory only for a test that asks for it: a loop run of
+// days makes millions of calls.
 
 #include <QFile>
 #include <QString>
@@ -39,10 +40,17 @@ class Journal {
     explicit Journal(const QString& path);
 
     void write(const QString& line);
-    const QStringList& lines() const { return lines_; }
+
+    // From now on every line is also kept, for lines().
+    void keepLines() { keep_ = true; }
+    // The lines kept since keepLines(); throws std::logic_error without it,
+    // so a test that forgot to ask fails instead of seeing no calls.
+    const QStringList& lines() const;
+    qsizetype keptLineCount() const { return lines_.size(); }
 
   private:
     std::unique_ptr<QFile> file_;
+    bool keep_ = false;
     QStringList lines_;
 };
 

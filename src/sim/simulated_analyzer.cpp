@@ -73,6 +73,8 @@ std::shared_ptr<Configurator> SimulatedAnalyzer::CreateConfigurator(const QStrin
     return std::make_shared<SimConfigurator>(state_);
 }
 
+void SimulatedAnalyzer::keepJournal() { state_->journal.keepLines(); }
+
 const QStringList& SimulatedAnalyzer::journal() const { return state_->journal.lines(); }
 
 QString SimulatedAnalyzer::windowTitle() const { return state_->windowTitle; }

@@ -40,7 +40,11 @@ class SimulatedAnalyzer : public AnalyzerFactory {
     std::shared_ptr<AnalyzerApplication> CreateApplication(const QString& progId) override;
     std::shared_ptr<Configurator> CreateConfigurator(const QString& progId) override;
 
-    // Every journal line so far, in order, as written to the journal file.
+    // Keeps every journal line from now on, for journal(). Only tests ask:
+    // the program itself keeps none.
+    void keepJournal();
+    // The journal lines since keepJournal(), in order, as written to the
+    // journal file. Throws std::logic_error without keepJournal().
     const QStringList& journal() const;
 
     struct State;  // the simulated instrument, shared by its objects (sim/sim_state.h)

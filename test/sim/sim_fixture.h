@@ -22,10 +22,16 @@ inline std::shared_ptr<const Profile> ExactProfile(const QString& json) {
     return SimulatedAnalyzer::parseProfile(QJsonDocument(o).toJson(), QStringLiteral("test.json"));
 }
 
+inline SimulatedAnalyzer& KeepingJournal(SimulatedAnalyzer& analyzer) {
+    analyzer.keepJournal();
+    return analyzer;
+}
+
 struct Sim {
     explicit Sim(const QString& json = QStringLiteral("{}"), const QString& journalPath = {})
         : analyzer(ExactProfile(json), journalPath),
-          app(analyzer.CreateApplication(QStringLiteral("CalvoraTavin620X.Application"))),
+          app(KeepingJournal(analyzer).CreateApplication(
+              QStringLiteral("CalvoraTavin620X.Application"))),
           parser(app->GetScpiParser()) {}
 
     const Profile& profile() const { return *analyzer.state().profile; }

@@ -27,6 +27,7 @@ TEST_F(Environment, UnsetMeansTheBuiltInProfileAndNoJournalFile) {
     qunsetenv("MARLIX_ANALYZER_JOURNAL");
     const auto sim = SimulatedAnalyzer::fromEnvironment();
     EXPECT_EQ(*sim->state().profile, *SimulatedAnalyzer::builtInProfile());
+    sim->keepJournal();
     sim->CreateApplication("CalvoraTavin620X.Application")->Preset();
     EXPECT_EQ(sim->journal(), QStringList{"App.Preset()"});
 }

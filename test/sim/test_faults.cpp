@@ -125,6 +125,7 @@ TEST(Faults, EveryOperationNameIsKnown) {
 
 TEST(Creation, UnknownProgramIdentifierFailsAndCreationIsNotJournaled) {
     SimulatedAnalyzer analyzer(ExactProfile("{}"));
+    analyzer.keepJournal();
     try {
         analyzer.CreateApplication("Calvora.Application");
         FAIL();
@@ -154,6 +155,7 @@ TEST(Creation, CreationCanBeMadeToFail) {
 
 TEST(Configurator, AnyResourceWithoutAList) {
     SimulatedAnalyzer analyzer(ExactProfile("{}"));
+    analyzer.keepJournal();
     const auto configurator = analyzer.CreateConfigurator("VNAconfigurator.VNAconfigurator");
     const auto app = configurator->automationInterface("TCPIP0::vna7::hislip0::INSTR");
     EXPECT_EQ(app->GetNumberOfPorts(), 2);

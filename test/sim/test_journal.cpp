@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 #include "sim/journal.h"
 #include "sim_fixture.h"
@@ -11,6 +12,7 @@
 namespace marlix::sim {
 namespace {
 
+using testing::ExactProfile;
 using testing::Sim;
 
 struct NumberForm {
@@ -122,6 +124,28 @@ TEST(Journal, FileIsAppendedAndFlushedLineByLine) {
               "App.GetScpiParser() -> Parser\n"
               "App.Preset()\n");
     EXPECT_EQ(sim.analyzer.journal().size(), 2);
+}
+
+// A loop run of days makes millions of calls: the program's analyzer keeps
+// none of them in memory, while its journal file still gets every line.
+TEST(Journal, ProgramRunKeepsNoLinesInMemory) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.txt"));
+    SimulatedAnalyzer analyzer(ExactProfile("{}"), path);
+    const auto app = analyzer.CreateApplication(QStringLiteral("CalvoraTavin620X.Application"));
+    constexpr int kCalls = 100000;
+    for (int i = 0; i < kCalls; ++i) app->GetNumberOfPorts();
+    EXPECT_EQ(analyzer.state().journal.keptLineCount(), 0);
+    EXPECT_THROW(analyzer.journal(), std::logic_error);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), kCalls);
+
+    // Asked for, the lines are kept from then on.
+    analyzer.keepJournal();
+    app->Preset();
+    EXPECT_EQ(analyzer.journal(), QStringList{"App.Preset()"});
 }
 
 TEST(Journal, UnwritableFileIsAFileError) {

@@ -36,6 +36,7 @@ SessionFixture::SessionFixture(const QByteArray& profileJson) {
     if (!profile.contains(QStringLiteral("noise"))) profile.insert(QStringLiteral("noise"), 0);
     analyzer = std::make_unique<sim::SimulatedAnalyzer>(sim::SimulatedAnalyzer::parseProfile(
         QJsonDocument(profile).toJson(), QStringLiteral("test profile")));
+    analyzer->keepJournal();
     session = std::make_unique<Session>(*analyzer, clock, window);
 }
 
