@@ -10,7 +10,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-45}"
 build="${MARLIX_FUZZ_BUILD_DIR:-$here/build-fuzz}"
-targets=(leading_number number_forms command_line abus_reply profile)
+targets=(leading_number number_forms command_line abus_reply profile scpi_lines)
 "$here/scripts/deps.sh" clang libclang-rt-14-dev
 
 if [ ! -f "$build/build.ninja" ]; then

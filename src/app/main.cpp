@@ -1,5 +1,5 @@
 // Marlix: the operator's check of a vector network analyzer, against the
-// simulated analyzer application.
+// simulated analyzer application or, over the network, a real analyzer.
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "app/real_clock.h"
 #include "app/session.h"
 #include "app/window_model.h"
+#include "instrument/scpi_backend.h"
 #include "sim/simulated_analyzer.h"
 #include "ui/console_view.h"
 #ifdef MARLIX_WITH_UI
@@ -51,18 +52,21 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("Marlix"));
     QCoreApplication::setApplicationName(QStringLiteral("Marlix"));
 
+    marlix::RealClock clock(marlix::RealClock::timeScaleFromEnvironment());
     std::unique_ptr<marlix::sim::SimulatedAnalyzer> analyzer;
+    std::unique_ptr<marlix::AnalyzerRouter> router;
     try {
         analyzer = marlix::sim::SimulatedAnalyzer::fromEnvironment();
+        router = std::make_unique<marlix::AnalyzerRouter>(
+            *analyzer, marlix::ScpiTable::fromEnvironment(), clock);
     } catch (const marlix::Failure& failure) {
         std::fprintf(stderr, "Error: %s\n", qPrintable(failure.description()));
         return 2;
     }
 
-    marlix::RealClock clock(marlix::RealClock::timeScaleFromEnvironment());
     marlix::WindowModel model;
     QObject::connect(&model, &marlix::WindowModel::inputPosted, &clock, &marlix::RealClock::wake);
-    marlix::Session session(*analyzer, clock, model);
+    marlix::Session session(*router, clock, model);
 
     std::unique_ptr<QObject> view;
 #ifdef MARLIX_WITH_UI

@@ -1,5 +1,7 @@
 #include "app/window_handlers.h"
 
+#include <QFileInfo>
+
 #include "app/prompts.h"
 #include "app/session.h"
 #include "instrument/session_helpers.h"
@@ -32,6 +34,14 @@ void mnuHelp_Click(Session& s) {
     if (!s.analyzer.parser) return;
     QString reply = s.analyzer.parser->Execute(QStringLiteral("DIAG:HELP:FILE?"));
     reply.remove(QLatin1Char('"')).remove(QLatin1Char('\n'));
+    // An analyzer reached over the network names a file on its own host.
+    if (!QFileInfo::exists(reply)) {
+        ShowMessageBox(s, {QStringLiteral("Help"),
+                           QStringLiteral("The help file is on the analyzer, not on this "
+                                          "computer:\n") + reply,
+                           BoxIcon::Exclamation, BoxButtons::Ok});
+        return;
+    }
     emit s.window.helpRequested(reply);
 }
 

@@ -100,7 +100,7 @@ QString InstrumentNumber(double v) {
 }
 
 QString Fail(State& s, const QString& error) {
-    s.errorQueue << error;
+    QueueError(s, error);
     return {};
 }
 
@@ -110,6 +110,7 @@ QString NextError(State& s, const QString&) {
 
 QString ClearStatus(State& s, const QString&) {
     s.errorQueue.clear();
+    s.eventStatus = 0;
     return {};
 }
 
@@ -179,6 +180,19 @@ const QList<Command>& Commands() {
 }
 
 }  // namespace
+
+void QueueError(State& s, const QString& entry) {
+    const int code = entry.section(QLatin1Char(','), 0, 0).toInt();
+    // Command, execution, device-dependent and query errors (SCPI's ranges).
+    s.eventStatus |= code <= -100 && code > -200   ? 0x20
+                     : code <= -200 && code > -300 ? 0x10
+                     : code <= -400 && code > -500 ? 0x04
+                                                   : 0x08;
+    if (s.errorQueue.size() >= kErrorQueueSize) return;
+    s.errorQueue << (s.errorQueue.size() == kErrorQueueSize - 1
+                         ? QStringLiteral("-350,\"Queue overflow\"")
+                         : entry);
+}
 
 QString ExecuteScpi(State& s, const QString& command) {
     const QString text = command.trimmed();

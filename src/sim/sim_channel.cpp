@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kMaxPoints = 100001;
 constexpr int kMaxAveragingFactor = 65536;
+// A group of sweeps is computed at once: a bound keeps one command from
+// occupying the instrument (and its server) for hours.
+constexpr int kMaxSweepCount = 1024;
 
 [[noreturn]] void Refuse(const QString& what) { throw AnalyzerError(what); }
 
@@ -146,7 +149,8 @@ void SimChannel::RestartAveraging() {
 
 void SimChannel::TriggerSweeps(int count, bool wait) {
     s_->call("Channel.TriggerSweeps", {count, wait}, [&] {
-        if (count < 1) Refuse(QStringLiteral("Sweep count must be at least 1"));
+        if (count < 1 || count > kMaxSweepCount)
+            Refuse(QStringLiteral("Sweep count must be from 1 to %1").arg(kMaxSweepCount));
         for (int i = 0; i < count; ++i) s_->sweep();
     });
 }

@@ -86,6 +86,9 @@ struct SimulatedAnalyzer::State {
     std::vector<std::optional<int>> attenuatorStage;
     QList<PortPowerLimit> powerLimits;
     QStringList errorQueue;
+    // The standard event status register; its error bits are set by each
+    // error queued from now on (the profile's preloaded entries are older).
+    int eventStatus = 0;
     int hwerrReads = 0;
     quint64 sweeps = 0;
 
@@ -134,6 +137,12 @@ auto SimulatedAnalyzer::State::call(const char* operation, std::initializer_list
         throw;
     }
 }
+
+// Puts an entry ("-113,\"Undefined header\"") into the error queue and sets
+// its event status bit. The queue holds at most kErrorQueueSize entries, the
+// last one then saying the queue overflowed, as an instrument's does.
+inline constexpr qsizetype kErrorQueueSize = 100;
+void QueueError(SimulatedAnalyzer::State& s, const QString& entry);
 
 // Replies of the SCPI parser.
 QString ExecuteScpi(SimulatedAnalyzer::State& s, const QString& command);

@@ -49,6 +49,9 @@ class SimulatedAnalyzer : public AnalyzerFactory {
 
     struct State;  // the simulated instrument, shared by its objects (sim/sim_state.h)
     const State& state() const { return *state_; }
+    // The instrument itself, for its SCPI server: commands reach it as the
+    // operations they carry out, without automation objects in between.
+    std::shared_ptr<State> sharedState() const { return state_; }
     // The title last given to the application's active window.
     QString windowTitle() const;
 

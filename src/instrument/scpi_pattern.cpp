@@ -1,0 +1,155 @@
+#include "instrument/scpi_pattern.h"
+
+#include "instrument/errors.h"
+#include "instrument/scpi_text.h"
+
+namespace marlix {
+
+namespace {
+
+bool isPlaceholder(QStringView text) {
+    if (text.size() < 3 || text.front() != u'{' || text.back() != u'}') return false;
+    for (QChar c : text.mid(1, text.size() - 2))
+        if (!c.isLetterOrNumber() || c.unicode() > 127) return false;
+    return true;
+}
+
+ScpiNodePattern compileNode(QStringView node, bool allowSuffix) {
+    ScpiNodePattern n;
+    qsizetype i = 0;
+    while (i < node.size() && node[i].isLetter() && node[i].unicode() < 128) ++i;
+    if (i == 0)
+        throw Failure(QStringLiteral("\"%1\" is not a SCPI word").arg(node.toString()));
+    for (QChar c : node.left(i))
+        if (c.isUpper()) n.shortForm += c;
+    if (n.shortForm.isEmpty()) n.shortForm = node.left(i).toString().toUpper();
+    n.longForm = node.left(i).toString().toUpper();
+    const QStringView suffix = node.mid(i);
+    if (suffix.isEmpty()) return n;
+    if (!allowSuffix)
+        throw Failure(QStringLiteral("\"%1\" cannot carry a suffix").arg(node.toString()));
+    if (isPlaceholder(suffix)) {
+        n.suffixName = suffix.mid(1, suffix.size() - 2).toString();
+        return n;
+    }
+    bool ok = false;
+    n.suffix = suffix.toInt(&ok);
+    if (!ok || n.suffix < 1)
+        throw Failure(QStringLiteral("bad placeholder or suffix in \"%1\"").arg(node.toString()));
+    return n;
+}
+
+ScpiUnitPattern compileUnit(QStringView unit, QStringList& names) {
+    ScpiUnitPattern u;
+    qsizetype blank = 0;
+    while (blank < unit.size() && !unit[blank].isSpace()) ++blank;
+    QStringView header = unit.left(blank);
+    const QStringView args = unit.mid(blank).trimmed();
+    u.query = header.endsWith(u'?');
+    if (u.query) header.chop(1);
+    if (header.startsWith(u'*')) {
+        u.common = true;
+        ScpiNodePattern n = compileNode(header.mid(1), false);
+        n.shortForm = n.longForm = u'*' + n.longForm;
+        u.nodes << n;
+    } else {
+        if (header.startsWith(u':')) header = header.mid(1);
+        for (QStringView node : header.split(u':')) {
+            ScpiNodePattern n = compileNode(node, true);
+            if (!n.suffixName.isEmpty()) names << n.suffixName;
+            u.nodes << n;
+        }
+    }
+    if (args.isEmpty()) return u;
+    for (const QString& arg : SplitScpi(args, u',')) {
+        ScpiArgPattern a;
+        if (arg.contains(u'{') || arg.contains(u'}')) {
+            if (!isPlaceholder(arg)) throw Failure(QStringLiteral("bad placeholder \"%1\"").arg(arg));
+            a.name = arg.mid(1, arg.size() - 2);
+            names << a.name;
+        } else if (!arg.isEmpty() && arg.front().isLetter()) {
+            a.literal = compileNode(arg, false);
+        }
+        if (arg.isEmpty()) throw Failure(QStringLiteral("an empty argument"));
+        a.text = arg;
+        u.args << a;
+    }
+    return u;
+}
+
+// The sent node's letters and numeric suffix ("SENS12" -> "SENS", 12; none -> 1).
+bool nodeMatches(const ScpiNodePattern& n, QStringView sent, QMap<QString, QString>& values) {
+    qsizetype letters = sent.size();
+    while (letters > 0 && sent[letters - 1].isDigit()) --letters;
+    if (n.shortForm.startsWith(u'*')) letters = sent.size();
+    const QString word = sent.left(letters).toString().toUpper();
+    if (word != n.shortForm && word != n.longForm) return false;
+    const QStringView digits = sent.mid(letters);
+    if (!n.suffixName.isEmpty()) {
+        values.insert(n.suffixName, digits.isEmpty() ? QStringLiteral("1") : digits.toString());
+        return true;
+    }
+    if (digits.isEmpty()) return n.suffix <= 1;
+    bool ok = false;
+    const int number = digits.toInt(&ok);
+    return ok && n.suffix > 0 && number == n.suffix;
+}
+
+bool unitMatches(const ScpiUnitPattern& u, QStringView sent, QMap<QString, QString>& values) {
+    qsizetype blank = 0;
+    while (blank < sent.size() && !sent[blank].isSpace()) ++blank;
+    QStringView header = sent.left(blank);
+    const QStringView args = sent.mid(blank).trimmed();
+    const bool query = header.endsWith(u'?');
+    if (query != u.query) return false;
+    if (query) header.chop(1);
+    if (header.startsWith(u':') && !u.common) header = header.mid(1);
+    const QList<QStringView> nodes = header.split(u':');
+    if (nodes.size() != u.nodes.size()) return false;
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        if (!nodeMatches(u.nodes[i], nodes[i], values)) return false;
+    const QStringList sentArgs = args.isEmpty() ? QStringList() : SplitScpi(args, u',');
+    if (sentArgs.size() != u.args.size()) return false;
+    for (qsizetype i = 0; i < sentArgs.size(); ++i) {
+        const ScpiArgPattern& a = u.args[i];
+        if (!a.name.isEmpty()) {
+            const auto text = UnquoteScpi(sentArgs[i]);
+            values.insert(a.name, text ? *text : sentArgs[i]);
+        } else if (!a.literal.longForm.isEmpty()) {
+            const QString word = sentArgs[i].toUpper();
+            if (word != a.literal.shortForm && word != a.literal.longForm) return false;
+        } else if (sentArgs[i].compare(a.text, Qt::CaseInsensitive) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int ScpiPattern::queries() const {
+    int n = 0;
+    for (const ScpiUnitPattern& u : units) n += u.query ? 1 : 0;
+    return n;
+}
+
+ScpiPattern CompileScpiPattern(const QString& text) {
+    ScpiPattern p;
+    if (text.trimmed().isEmpty()) throw Failure(QStringLiteral("no command"));
+    for (const QString& unit : SplitScpi(text, u';')) {
+        if (unit.isEmpty()) throw Failure(QStringLiteral("an empty command between ';'"));
+        p.units << compileUnit(unit, p.placeholders);
+    }
+    return p;
+}
+
+std::optional<QMap<QString, QString>> MatchScpiPattern(const ScpiPattern& pattern,
+                                                        const QStringList& units, qsizetype at) {
+    if (at < 0 || at + pattern.units.size() > units.size()) return std::nullopt;
+    QMap<QString, QString> values;
+    for (qsizetype i = 0; i < pattern.units.size(); ++i)
+        if (!unitMatches(pattern.units[i], units[at + i], values)) return std::nullopt;
+    return values;
+}
+
+}  // namespace marlix

@@ -1,0 +1,52 @@
+#pragma once
+
+// A command of the SCPI table as a pattern: written as analyzers document
+// their commands ("SENSe1:FREQuency:STARt {hz}": capitals are the short form,
+// the whole word the long form, a number or a {placeholder} after a word is
+// its numeric suffix, a {placeholder} may stand for a whole argument). The
+// program sends the pattern with its values put in; the simulated analyzer
+// reads a command the other way round, in short or long form and any case.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace marlix {
+
+struct ScpiNodePattern {
+    QString shortForm;   // upper case
+    QString longForm;    // upper case
+    int suffix = 0;      // a fixed numeric suffix; 0: none
+    QString suffixName;  // or a placeholder for it
+};
+
+struct ScpiArgPattern {
+    QString name;  // a placeholder; empty: the literal below
+    ScpiNodePattern literal;
+    QString text;  // the literal as written
+};
+
+struct ScpiUnitPattern {
+    bool common = false;  // "*IDN?"
+    bool query = false;
+    QList<ScpiNodePattern> nodes;
+    QList<ScpiArgPattern> args;
+};
+
+struct ScpiPattern {
+    QList<ScpiUnitPattern> units;
+    QStringList placeholders;  // in the order written
+    int queries() const;
+};
+
+// Throws Failure with what is wrong, for the table's loader to name the key.
+ScpiPattern CompileScpiPattern(const QString& text);
+
+// Matches the program message units `units` from `at` on; the values of the
+// placeholders (quoted strings unquoted), or nothing.
+std::optional<QMap<QString, QString>> MatchScpiPattern(const ScpiPattern& pattern,
+                                                        const QStringList& units, qsizetype at);
+
+}  // namespace marlix

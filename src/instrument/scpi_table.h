@@ -1,0 +1,63 @@
+#pragma once
+
+// The SCPI form of every analyzer operation: one data file shipped with the
+// program (":/marlix/scpi_table.json"), or the file in MARLIX_SCPI_TABLE for
+// an analyzer with another dialect. Read by the network backend to send
+// commands and by the simulated analyzer's server to understand them.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "instrument/scpi_pattern.h"
+
+namespace marlix {
+
+enum class ScpiType { None, Integer, Number, Bool, Text };
+
+struct ScpiArgument {
+    const char* name;
+    ScpiType type;
+};
+
+// An operation of the analyzer interface that the table gives a command.
+struct ScpiOperation {
+    const char* key;  // "Object.Operation", as the journal names it
+    QList<ScpiArgument> args;
+    ScpiType reply = ScpiType::None;
+};
+const QList<ScpiOperation>& ScpiOperations();
+const ScpiOperation* FindScpiOperation(const QString& key);
+
+// The argument forms both ends use: shortest text that reads back exactly.
+QString ScpiNumber(double value);
+QString ScpiBool(bool value);
+
+class ScpiTable {
+  public:
+    // MARLIX_SCPI_TABLE when set, else the built-in table. Throws Failure
+    // naming the file and the key.
+    static ScpiTable fromEnvironment();
+    static ScpiTable builtIn();
+    static ScpiTable load(const QString& path);
+    static ScpiTable parse(const QByteArray& json, const QString& source);
+
+    QString source() const { return source_; }
+    QString text(const QString& key) const { return text_.value(key); }
+    const ScpiPattern& pattern(const QString& key) const;
+    // The command with its placeholders filled: numbers as given, Text
+    // arguments as quoted strings. `values` follow the operation's arguments.
+    QString command(const QString& key, const QStringList& values) const;
+    // Keys whose command has the most units first, so a longer command is
+    // tried before one of its parts.
+    const QStringList& keysByLength() const { return byLength_; }
+
+  private:
+    QString source_;
+    QHash<QString, QString> text_;
+    QHash<QString, ScpiPattern> patterns_;
+    QStringList byLength_;
+};
+
+}  // namespace marlix

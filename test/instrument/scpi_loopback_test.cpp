@@ -1,0 +1,166 @@
+// The whole check over a real socket against marlix-analyzer, beside the
+// same check in process; and every way the network can fail a run.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QThread>
+
+#include "network_fixture.h"
+
+using namespace marlix::testing;
+
+namespace {
+
+const QString kResultsFiles[] = {"MarlixLog.txt", "MarlixLog.csv", "MarlixStatus.txt"};
+
+std::string consoleLines(const RunOutcome& o) {
+    QStringList lines = o.out.split('\n');
+    lines.removeIf([](const QString& l) { return l.startsWith("Results folder: "); });
+    return lines.join('\n').toStdString();
+}
+
+QString writeProfile(const QTemporaryDir& dir, const QJsonObject& profile) {
+    const QString path = dir.path() + "/profile.json";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QJsonDocument(profile).toJson());
+    return path;
+}
+
+// Status 2, the description names the resource, and the log written so far
+// ends with a whole line.
+void expectNetworkFailure(const RunOutcome& o, const QString& resource, const QString& reason) {
+    EXPECT_EQ(o.status, 2) << qPrintable(o.out);
+    EXPECT_TRUE(o.out.contains(resource)) << qPrintable(o.out);
+    EXPECT_TRUE(o.out.contains(reason)) << "expected \"" << qPrintable(reason) << "\" in\n"
+                                        << qPrintable(o.out);
+    if (o.resultsPath.isEmpty()) return;
+    QFile log(o.resultsPath + "MarlixLog.txt");
+    if (!log.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = log.readAll();
+    EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << bytes.right(200).toStdString();
+}
+
+}  // namespace
+
+// Every shipped profile, including any added later.
+TEST(ScpiLoopback, WholeCheckMatchesTheInProcessRunOnEveryShippedProfile) {
+    const QDir profiles(QStringLiteral(MARLIX_SOURCE_DIR "/profiles"));
+    const QStringList names = profiles.entryList({"*.json"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString profile = profiles.filePath(name);
+        QProcessEnvironment local;
+        local.insert("MARLIX_ANALYZER", profile);
+        const RunOutcome inProcess = RunProgram({"/AUTO", "/EXIT"}, local);
+
+        AnalyzerServer server(profile);
+        const RunOutcome network =
+            RunProgram({"/AUTO", "/EXIT", "/ResourceName", server.resource()});
+
+        ASSERT_FALSE(inProcess.resultsPath.isEmpty()) << qPrintable(inProcess.out);
+        ASSERT_FALSE(network.resultsPath.isEmpty()) << qPrintable(network.out);
+        EXPECT_NE(inProcess.resultsPath, network.resultsPath);
+        EXPECT_TRUE(network.resultsPath.contains("/data/Marlix/Service/Results/"))
+            << qPrintable(network.resultsPath);
+        EXPECT_EQ(network.status, inProcess.status);
+        EXPECT_EQ(consoleLines(network), consoleLines(inProcess));
+        for (const QString& file : kResultsFiles) {
+            const std::string expected = ResultLines(inProcess.resultsPath + file);
+            EXPECT_GT(expected.size(), 50u) << qPrintable(file) << expected;
+            EXPECT_EQ(ResultLines(network.resultsPath + file), expected) << qPrintable(file);
+        }
+    }
+}
+
+TEST(ScpiFaults, ServerKilledMidPass) {
+    AnalyzerServer server;
+    ProgramRun run;
+    run.env.insert("MARLIX_TIME_SCALE", "0.05");  // slow enough to be caught mid-pass
+    run.start({"/AUTO", "/EXIT", "/ResourceName", server.resource()});
+    const QString log = run.home->path() + "/data/Marlix/Service/Results/T4412A_MY61100123/MarlixLog.txt";
+    for (int i = 0; i < 3000; ++i) {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Beginning of Phase Lock")) break;
+        QThread::msleep(10);
+    }
+    server.kill();
+    const RunOutcome o = run.finish();
+    expectNetworkFailure(o, server.resource(), "Connection to " + server.resource() + " lost: ");
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Beginning of Phase Lock"));
+}
+
+TEST(ScpiFaults, ServerThatNeverAnswers) {
+    // Listening but never served: the system accepts the connection and no
+    // line ever comes back.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString resource = QString("TCPIP0::127.0.0.1::%1::SOCKET").arg(silent.serverPort());
+    QProcessEnvironment env;
+    env.insert("MARLIX_SCPI_TIMEOUT", "0.5");
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", resource}, env);
+    expectNetworkFailure(o, resource, "No reply from " + resource + " to \"*ESR?\" within 0.5 s");
+}
+
+TEST(ScpiFaults, NothingListening) {
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    const QString resource = QString("TCPIP0::127.0.0.1::%1::SOCKET").arg(port);
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", resource});
+    expectNetworkFailure(o, resource, "Cannot connect to " + resource + ": Connection refused");
+}
+
+TEST(ScpiFaults, UnknownHost) {
+    const QString resource = "TCPIP0::no-such-analyzer.invalid::5025::SOCKET";
+    QProcessEnvironment env;
+    env.insert("MARLIX_SCPI_TIMEOUT", "5");
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", resource}, env);
+    expectNetworkFailure(o, resource, "Cannot connect to " + resource + ": ");
+}
+
+TEST(ScpiFaults, InstrumentErrorFromAProfileFault) {
+    QTemporaryDir dir;
+    const QString profile = writeProfile(
+        dir, QJsonObject{{"faults", QJsonArray{QJsonObject{{"operation", "Measurement.GetTraceMean"},
+                                                           {"call", 3},
+                                                           {"description", "Receiver A overload"}}}}});
+    AnalyzerServer server(profile);
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", server.resource()});
+    expectNetworkFailure(o, server.resource(), "Receiver A overload (error -200 from " +
+                                                   server.resource() + " after \"CALCulate1:");
+    ASSERT_FALSE(o.resultsPath.isEmpty());
+    QFile log(o.resultsPath + "MarlixLog.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Beginning of "));
+}
+
+TEST(ScpiFaults, ReplyTooLong) {
+    QTemporaryDir dir;
+    const QString profile = writeProfile(dir, QJsonObject{{"abus", QString(70000, '7')}});
+    AnalyzerServer server(profile);
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", server.resource()});
+    expectNetworkFailure(o, server.resource(),
+                         "Reply from " + server.resource() + " to \"DIAG:abus? 1;*ESR?\" is longer than 65536 bytes");
+}
+
+TEST(ScpiFaults, InstrumentFormsAreRefusedNamingTheSupportedOne) {
+    for (const char* resource : {"TCPIP0::vna7::inst0::INSTR", "TCPIP0::vna7::hislip0",
+                                 "TCPIP::10.0.0.7::hislip0::INSTR"}) {
+        const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", resource});
+        EXPECT_EQ(o.status, 2) << resource;
+        EXPECT_TRUE(o.out.contains("TCPIP0::<host>::5025::SOCKET")) << qPrintable(o.out);
+    }
+}

@@ -1,0 +1,176 @@
+// The SCPI table, the resource string, the shared line handling, and the
+// simulated analyzer reading the table the other way round.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "instrument/scpi_backend.h"
+#include "instrument/scpi_table.h"
+#include "instrument/scpi_text.h"
+#include "sim/scpi_instrument.h"
+#include "sim/sim_state.h"
+
+using namespace marlix;
+
+namespace {
+
+QJsonObject builtInJson() {
+    QFile f(":/marlix/scpi_table.json");
+    f.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QString refusal(const QJsonObject& table) {
+    try {
+        ScpiTable::parse(QJsonDocument(table).toJson(), "/tmp/dialect.json");
+    } catch (const Failure& f) {
+        return f.description();
+    }
+    return {};
+}
+
+// An instrument with exact readings that keeps its journal.
+struct Instrument {
+    Instrument()
+        : analyzer(sim::SimulatedAnalyzer::parseProfile(R"({"noise": 0})", "test")),
+          scpi((analyzer.keepJournal(), analyzer.sharedState()), ScpiTable::builtIn()) {}
+    sim::SimulatedAnalyzer analyzer;
+    sim::ScpiInstrument scpi;
+};
+
+}  // namespace
+
+TEST(ScpiTable, BuiltInCoversEveryOperation) {
+    const ScpiTable table = ScpiTable::builtIn();
+    for (const ScpiOperation& op : ScpiOperations())
+        EXPECT_FALSE(table.text(op.key).isEmpty()) << op.key;
+    EXPECT_EQ(table.command("Channel.SetPortPower", {"2", "-5.5"}), "SOURce1:POWer2:LEVel -5.5");
+    EXPECT_EQ(table.command("Window.SetWindowTitle", {"Say \"hi\"\nnow"}),
+              "DISPlay:WINDow1:TITLe:DATA \"Say \"\"hi\"\" now\"");
+}
+
+TEST(ScpiTable, RefusedNamingFileAndKey) {
+    struct Case {
+        const char* key;
+        QJsonValue value;  // undefined: the key is removed
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Channel.Teleport", "TELE", "key \"Channel.Teleport\" is no operation"},
+        {"Channel.SetSpan", QJsonValue::Undefined, "key \"Channel.SetSpan\" is missing"},
+        {"Channel.SetSpan", "SENS:FREQ:SPAN {span}", "key \"Channel.SetSpan\": bad placeholder {span}"},
+        {"Channel.SetSpan", "SENS:FREQ:SPAN {hz", "key \"Channel.SetSpan\": bad placeholder"},
+        {"Channel.SetSpan", "SENS:FREQ:SPAN? {hz}", "key \"Channel.SetSpan\": a setting must not"},
+        {"Channel.GetStopFrequency", "SENS:FREQ:STOP", "key \"Channel.GetStopFrequency\": needs"},
+        {"Channel.SetSpan", 5, "key \"Channel.SetSpan\" must be a string"},
+    };
+    for (const Case& c : cases) {
+        QJsonObject table = builtInJson();
+        if (c.value.isUndefined())
+            table.remove(c.key);
+        else
+            table.insert(c.key, c.value);
+        const QString message = refusal(table);
+        EXPECT_TRUE(message.startsWith("SCPI table /tmp/dialect.json: ")) << qPrintable(message);
+        EXPECT_TRUE(message.contains(c.expected)) << qPrintable(message);
+    }
+    EXPECT_TRUE(refusal(builtInJson()).isEmpty());
+}
+
+TEST(SocketResource, FormsAcceptedAndRefused) {
+    struct Case {
+        const char* resource;
+        const char* host;  // nullptr: refused; "" : not a TCPIP resource
+        int port;
+    };
+    const Case cases[] = {
+        {"TCPIP0::vna7.lab::5025::SOCKET", "vna7.lab", 5025},
+        {"tcpip::192.168.1.20::5025::socket", "192.168.1.20", 5025},
+        {"TCPIP1::[fe80::1%eth0]::5025::SOCKET", "fe80::1%eth0", 5025},
+        {"TCPIP0::[::1]::6000::SOCKET", "::1", 6000},
+        {"TCPIP0::vna7::inst0::INSTR", nullptr, 0},
+        {"TCPIP0::vna7::hislip0", nullptr, 0},
+        {"TCPIP0::vna7::5025", nullptr, 0},
+        {"TCPIP0::vna7::70000::SOCKET", nullptr, 0},
+        {"TCPIP0::[vna7]::5025::SOCKET", nullptr, 0},
+        {"PXI0::CHASSIS1::SLOT2::INSTR", "", 0},
+        {"GPIB0::16::INSTR", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resource);
+        if (!c.host) {
+            EXPECT_THROW(ParseSocketResource(c.resource), AnalyzerError);
+            continue;
+        }
+        const auto parsed = ParseSocketResource(c.resource);
+        if (!*c.host) {
+            EXPECT_FALSE(parsed);
+            continue;
+        }
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->host, c.host);
+        EXPECT_EQ(parsed->port, c.port);
+    }
+}
+
+TEST(ScpiText, LinesStayBoundedAndWhole) {
+    ScpiLineReader reader(16);
+    reader.append("*IDN?\r\nSYST:");
+    reader.append("ERR?\n");
+    EXPECT_EQ(reader.takeLine()->text, "*IDN?");
+    EXPECT_EQ(reader.takeLine()->text, "SYST:ERR?");
+    EXPECT_FALSE(reader.takeLine());
+    for (int i = 0; i < 100; ++i) reader.append(QByteArray(10, 'x'));
+    EXPECT_TRUE(reader.overflowing());
+    EXPECT_LE(reader.pending(), 16);
+    reader.append("tail\nnext\n");
+    EXPECT_TRUE(reader.takeLine()->tooLong);
+    EXPECT_EQ(reader.takeLine()->text, "next");
+
+    EXPECT_EQ(SplitScpi(uR"(A "x;y";B 'it''s;';C)", u';'),
+              (QStringList{R"(A "x;y")", "B 'it''s;'", "C"}));
+    EXPECT_EQ(UnquoteScpi(uR"("say ""hi""")"), QString(R"(say "hi")"));
+    EXPECT_FALSE(UnquoteScpi(uR"("open)"));
+    EXPECT_FALSE(UnquoteScpi(uR"("a"b")"));
+    const auto entry = ParseScpiError(uR"(-113,"Undefined header")");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->code, -113);
+    EXPECT_EQ(entry->text, "Undefined header");
+    EXPECT_FALSE(ParseScpiError(u"nonsense"));
+}
+
+TEST(ScpiInstrument, ReadsTheTableInShortOrLongFormAndJournalsTheOperation) {
+    Instrument i;
+    sim::ScpiInstrument& instrument = i.scpi;
+    const sim::SimulatedAnalyzer* analyzer = &i.analyzer;
+    EXPECT_FALSE(instrument.execute("sens:freq:cent 1.5e9").any);
+    EXPECT_FALSE(instrument.execute(":SENSE1:FREQUENCY:SPAN 0").any);
+    EXPECT_EQ(instrument.execute("sour:pow2:lev?;*ESR?").text, "-5;0");
+    EXPECT_EQ(instrument.execute("init1:imm;*OPC?").text, "1");
+    EXPECT_EQ(instrument.execute("INITIATE:IMMEDIATE").text, "");
+    EXPECT_EQ(instrument.execute("CALC:MEAS:PAR \"A\",1;*ESR?").text, "0");
+    EXPECT_EQ(analyzer->journal(),
+              (QStringList{"Channel.SetCenterFrequency(1500000000)", "Channel.SetSpan(0)",
+                           "Channel.GetPortPower(2) -> -5", "Channel.TriggerSingleSweep(true)",
+                           "Channel.TriggerSingleSweep(false)",
+                           R"(Measurement.SetParameter("A", 1))"}));
+}
+
+TEST(ScpiInstrument, FailuresGoToTheErrorQueueWhichStaysBounded) {
+    Instrument i;
+    sim::ScpiInstrument& instrument = i.scpi;
+    const sim::SimulatedAnalyzer* analyzer = &i.analyzer;
+    // A failing query still answers, so a client is never left waiting.
+    EXPECT_EQ(instrument.execute("SOUR1:POW9:LEV?;*ESR?").text, ";16");
+    EXPECT_TRUE(instrument.execute("SYST:ERR?").text.startsWith("-200,\"Port 9"));
+    EXPECT_EQ(instrument.execute("SENS1:SWE:POIN many;*ESR?").text, "16");
+    for (int i = 0; i < 1000; ++i) instrument.execute("NO:SUCH:COMMAND");
+    const QStringList& queue = analyzer->state().errorQueue;
+    EXPECT_EQ(queue.size(), sim::kErrorQueueSize);
+    EXPECT_EQ(queue.first(), "-224,\"Illegal parameter value\"");
+    EXPECT_EQ(queue.last(), "-350,\"Queue overflow\"");
+    EXPECT_EQ(instrument.execute("*CLS;*ESR?").text, "0");
+}
