@@ -182,8 +182,12 @@ void MainWindow::renderButtons(const WindowState& s) {
     c.cmdBegin->setVisible(s.beginVisible);
     c.cmdBegin->setEnabled(s.beginEnabled);
     c.cmdView->setVisible(s.viewVisible);
+    // Continue and Pause share one place. Whenever the model shows Continue
+    // it is the button there: on top, with Pause out of sight beneath it, so
+    // neither a click nor Pause's shortcut reaches the covered button.
     c.cmdContinue->setVisible(s.continueVisible);
-    c.cmdPause->setVisible(s.pauseVisible);
+    c.cmdPause->setVisible(s.pauseVisible && !s.continueVisible);
+    if (s.continueVisible) c.cmdContinue->raise();
 }
 
 void MainWindow::renderOptions(const WindowState& s) {

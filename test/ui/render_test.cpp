@@ -60,20 +60,33 @@ TEST_F(RenderTest, PromptAndStatusFollowTheModel) {
 }
 
 TEST_F(RenderTest, ButtonsFollowTheRunsState) {
-    // During a pass: Begin gone, Pause and Continue showing, Continue focused.
+    // During a pass: Begin gone, Pause showing.
     changeModel([](WindowState& s) {
         s.beginVisible = false;
         s.pauseVisible = true;
-        s.continueVisible = true;
         s.viewVisible = false;
+    });
+    EXPECT_FALSE(shown("cmdBegin"));
+    EXPECT_TRUE(shown("cmdPause"));
+    EXPECT_FALSE(shown("cmdContinue"));
+
+    // A wait in the pass: Continue takes Pause's place and the focus; Pause,
+    // beneath it, is out of sight until Continue goes again.
+    changeModel([](WindowState& s) {
+        s.continueVisible = true;
         s.focus = Focus::Continue;
     });
     QApplication::setActiveWindow(window);
-    EXPECT_FALSE(shown("cmdBegin"));
-    EXPECT_TRUE(shown("cmdPause"));
+    EXPECT_FALSE(shown("cmdPause"));
     EXPECT_TRUE(shown("cmdContinue"));
     EXPECT_FALSE(shown("cmdView"));
     EXPECT_TRUE(find("cmdContinue")->hasFocus());
+    QWidget* client = find("client");
+    EXPECT_EQ(client->childAt(find("cmdContinue")->geometry().center()), find("cmdContinue"));
+
+    changeModel([](WindowState& s) { s.continueVisible = false; });
+    EXPECT_TRUE(shown("cmdPause"));
+    EXPECT_EQ(client->childAt(find("cmdPause")->geometry().center()), find("cmdPause"));
 
     // After the pass: Begin back and enabled with the focus, View Results showing.
     changeModel([](WindowState& s) {

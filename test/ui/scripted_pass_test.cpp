@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 #include "app/program.h"
@@ -48,7 +49,15 @@ TEST(ScriptedPass, ClicksDriveARunAndTheWindowFollowsIt) {
 
     auto later = [](std::function<void()> f) { QTimer::singleShot(0, f); };
     QColor failureColour;
-    bool systemFailedWhileRunning = false, pausedAtPort2 = false;
+    bool systemFailedWhileRunning = false, pausedAtPort1 = false, onlyContinueAtPort2 = false;
+    QObject::connect(&f.window, &WindowModel::statusShown, [&](const QString& text) {
+        if (text == "Checking Port 1") {
+            later([&] {
+                pausedAtPort1 = button("cmdPause")->isVisible();
+                button("cmdPause")->click();
+            });
+        }
+    });
     QObject::connect(&f.window, &WindowModel::promptShown, [&](const QString& text) {
         if (text.endsWith("Select 'Begin' when ready.")) {
             later([&] { button("cmdBegin")->click(); });
@@ -60,11 +69,12 @@ TEST(ScriptedPass, ClicksDriveARunAndTheWindowFollowsIt) {
             });
         } else if (text.startsWith("Connect Short or Open to Port 2")) {
             later([&] {
-                pausedAtPort2 = button("cmdPause")->isVisible();
-                button("cmdPause")->click();
+                onlyContinueAtPort2 =
+                    button("cmdContinue")->isVisible() && !button("cmdPause")->isVisible();
+                button("cmdContinue")->click();
             });
         } else if (text.endsWith("Click 'Continue' when ready.")) {
-            later([&] { button("cmdContinue")->click(); });  // one click ends both waits
+            later([&] { button("cmdContinue")->click(); });
         } else if (text.startsWith("Operator's Check is complete, but")) {
             later([&] { button("cmdExit")->click(); });
         }
@@ -76,7 +86,8 @@ TEST(ScriptedPass, ClicksDriveARunAndTheWindowFollowsIt) {
     EXPECT_EQ(RunProgram(*f.session, QString()), 1);
     EXPECT_EQ(error, QString());
     EXPECT_TRUE(systemFailedWhileRunning);
-    EXPECT_TRUE(pausedAtPort2);
+    EXPECT_TRUE(pausedAtPort1);
+    EXPECT_TRUE(onlyContinueAtPort2);
     EXPECT_EQ(failureColour, QColor(255, 160, 160));
     EXPECT_EQ(background(prompt), QColor(255, 128, 128));
     EXPECT_EQ(label("lblStatus")->text(), QStringLiteral("Marlix Failed!"));
@@ -86,4 +97,49 @@ TEST(ScriptedPass, ClicksDriveARunAndTheWindowFollowsIt) {
     EXPECT_TRUE(button("cmdBegin")->isVisible());
     EXPECT_TRUE(button("cmdView")->isVisible());
     EXPECT_FALSE(button("cmdPause")->isVisible());
+}
+
+TEST(ScriptedPass, AClickWhereContinueShowsContinuesAManualPass) {
+    // A healthy 2-port analyzer; the operator attaches the standards port by port.
+    marlix::testing::SessionFixture f;
+    QStringList errors;
+    QObject::connect(&f.window, &WindowModel::errorShown, [&](const QString& d) {
+        errors << d;
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+    });
+    ui::MainWindow window(f.window);
+    window.show();
+    f.clock.onEvents([] { QCoreApplication::processEvents(); });
+
+    // What a person clicks is whatever the window shows at that place: the
+    // control under the centre of the named button's area.
+    QWidget* client = window.centralWidget();
+    QString clickedAtContinue;
+    auto clickWhereShown = [&](const char* name, QString* hit = nullptr) {
+        auto* placed = window.findChild<QWidget*>(name);
+        ASSERT_NE(placed, nullptr) << name;
+        const QPoint centre = placed->geometry().center();
+        QWidget* under = client->childAt(centre);
+        ASSERT_NE(under, nullptr) << name;
+        if (hit) *hit = under->objectName();
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(client, centre));
+    };
+    auto later = [](std::function<void()> f) { QTimer::singleShot(0, f); };
+    QObject::connect(&f.window, &WindowModel::promptShown, [&](const QString& text) {
+        if (text.endsWith("Select 'Begin' when ready.")) {
+            later([&] { clickWhereShown("cmdBegin"); });
+        } else if (text.startsWith("Connect Short or Open to Port 2")) {
+            later([&] { clickWhereShown("cmdContinue", &clickedAtContinue); });
+        } else if (text.startsWith("Operator's Check is complete")) {
+            later([&] { clickWhereShown("cmdExit"); });
+        }
+    });
+
+    EXPECT_EQ(RunProgram(*f.session, QString()), 0);
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(clickedAtContinue, QStringLiteral("cmdContinue"));
+    EXPECT_EQ(window.findChild<QLabel*>("lblStatus")->text(), QStringLiteral("Marlix Passed"));
+    EXPECT_EQ(f.logLines().last(), QStringLiteral("[MARLIX RESULT] PASS"));
 }
