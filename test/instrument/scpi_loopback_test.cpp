@@ -164,3 +164,18 @@ TEST(ScpiFaults, InstrumentFormsAreRefusedNamingTheSupportedOne) {
         EXPECT_TRUE(o.out.contains("TCPIP0::<host>::5025::SOCKET")) << qPrintable(o.out);
     }
 }
+
+TEST(ScpiTableOverride, ABadTableStopsTheProgramAtStartUpNamingFileAndKey) {
+    QTemporaryDir dir;
+    QFile table(dir.path() + "/dialect.json");
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(R"({"Channel.Teleport": "TELE:PORT {hz}"})");
+    table.close();
+    QProcessEnvironment env;
+    env.insert("MARLIX_SCPI_TABLE", table.fileName());
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT"}, env);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(o.out.contains("SCPI table " + table.fileName() + ": key \"Channel.Teleport\""))
+        << qPrintable(o.out);
+    EXPECT_TRUE(o.resultsPath.isEmpty());  // nothing else ran
+}
