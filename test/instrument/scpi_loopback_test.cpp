@@ -83,7 +83,7 @@ TEST(ScpiLoopback, WholeCheckMatchesTheInProcessRunOnEveryShippedProfile) {
 TEST(ScpiFaults, ServerKilledMidPass) {
     AnalyzerServer server;
     ProgramRun run;
-    run.env.insert("MARLIX_TIME_SCALE", "0.05");  // slow enough to be caught mid-pass
+    run.env.insert("MARLIX_TIME_SCALE", "0.2");  // slow enough to be caught mid-pass
     run.start({"/AUTO", "/EXIT", "/ResourceName", server.resource()});
     const QString log = run.home->path() + "/data/Marlix/Service/Results/T4412A_MY61100123/MarlixLog.txt";
     for (int i = 0; i < 3000; ++i) {
