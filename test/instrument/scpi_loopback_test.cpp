@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 
@@ -138,13 +139,26 @@ TEST(ScpiFaults, InstrumentErrorFromAProfileFault) {
                                                            {"call", 3},
                                                            {"description", "Receiver A overload"}}}}});
     AnalyzerServer server(profile);
-    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", server.resource()});
+    QProcessEnvironment env;
+    env.insert("MARLIX_SCPI_LOG", dir.path() + "/trace.txt");
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", server.resource()}, env);
     expectNetworkFailure(o, server.resource(), "Receiver A overload (error -200 from " +
                                                    server.resource() + " after \"CALCulate1:");
     ASSERT_FALSE(o.resultsPath.isEmpty());
     QFile log(o.resultsPath + "MarlixLog.txt");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Beginning of "));
+
+    // The I/O trace shows what was sent and answered, up to the error entry.
+    QFile trace(dir.path() + "/trace.txt");
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(trace.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[2].endsWith(" -> *ESR?")) << qPrintable(lines[2]);
+    EXPECT_TRUE(lines[3].endsWith(" <- 0")) << qPrintable(lines[3]);
+    EXPECT_TRUE(lines.filter(QRegularExpression(
+                    "^\\d{4}-\\d\\d-\\d\\dT[\\d:.]+ <- -200,\"Receiver A overload\"$")).size() == 1)
+        << qPrintable(lines.mid(lines.size() - 5).join('\n'));
 }
 
 TEST(ScpiFaults, ReplyTooLong) {
