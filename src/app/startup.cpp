@@ -37,7 +37,7 @@ QString quotedValue(const QString& cmd, qsizetype searchFrom, const char* sw) {
     const qsizetype q2 = q1 < 0 ? -1 : cmd.indexOf(QLatin1Char('"'), q1 + 1);
     if (q2 < 0) {
         throw Failure(QStringLiteral("%1 needs its value in double quotes, for example "
-                                     "%1 \"TCPIP0::analyzer::hislip0\".")
+                                     "%1 \"TCPIP0::analyzer::5025::SOCKET\".")
                           .arg(QLatin1String(sw)));
     }
     return cmd.mid(q1 + 1, q2 - q1 - 1);

@@ -22,10 +22,10 @@ QString flag(bool v) { return ScpiBool(v); }
 // lives as long as anything of the application does.
 struct Remote {
     Remote(const QString& resource, const SocketResource& where, const ScpiTable& table,
-           EventClock& clock)
+           EventClock& clock, std::shared_ptr<quint64> roundTrips)
         : table(table),
           connection(resource, where.host, where.port, clock, ScpiLimits::fromEnvironment(),
-                     qEnvironmentVariable("MARLIX_SCPI_LOG")),
+                     qEnvironmentVariable("MARLIX_SCPI_LOG"), std::move(roundTrips)),
           link(connection, this->table) {}
     const ScpiTable table;
     ScpiConnection connection;
@@ -221,8 +221,6 @@ class ScpiApplication : public AnalyzerApplication {
                            int window) override {
         r_->link.run("App.CreateMeasurement", {num(channel), receiver, num(sourcePort), num(window)});
     }
-    quint64 roundTrips() const { return r_->link.roundTrips(); }
-
   private:
     RemotePtr r_;
 };
@@ -230,10 +228,15 @@ class ScpiApplication : public AnalyzerApplication {
 class RoutingConfigurator : public Configurator {
   public:
     RoutingConfigurator(AnalyzerFactory& local, QString progId, const ScpiTable& table,
-                        EventClock& clock)
-        : local_(local), progId_(std::move(progId)), table_(table), clock_(clock) {}
+                        EventClock& clock, std::shared_ptr<quint64> roundTrips)
+        : local_(local),
+          progId_(std::move(progId)),
+          table_(table),
+          clock_(clock),
+          roundTrips_(std::move(roundTrips)) {}
     std::shared_ptr<AnalyzerApplication> automationInterface(const QString& resource) override {
-        if (ParseSocketResource(resource)) return ConnectScpiAnalyzer(resource, table_, clock_);
+        if (ParseSocketResource(resource))
+            return ConnectScpiAnalyzer(resource, table_, clock_, roundTrips_);
         return local_.CreateConfigurator(progId_)->automationInterface(resource);
     }
 
@@ -242,6 +245,7 @@ class RoutingConfigurator : public Configurator {
     QString progId_;
     const ScpiTable& table_;
     EventClock& clock_;
+    std::shared_ptr<quint64> roundTrips_;
 };
 
 }  // namespace
@@ -282,21 +286,16 @@ QString LocalDataFolder() {
 }
 
 std::shared_ptr<AnalyzerApplication> ConnectScpiAnalyzer(const QString& resource,
-                                                         const ScpiTable& table,
-                                                         EventClock& clock) {
+                                                         const ScpiTable& table, EventClock& clock,
+                                                         std::shared_ptr<quint64> roundTrips) {
     const auto where = ParseSocketResource(resource);
     if (!where) throw AnalyzerError(QStringLiteral("\"%1\" is no SCPI socket resource").arg(resource));
-    auto remote = std::make_shared<Remote>(resource, *where, table, clock);
+    auto remote = std::make_shared<Remote>(resource, *where, table, clock, std::move(roundTrips));
     remote->connection.open();
     // Clears the event status an earlier client left, so the first
     // operation is not refused for what was done before it.
     remote->connection.exchange(QStringLiteral("*ESR?"), remote->connection.limits().replyMs);
     return std::make_shared<ScpiApplication>(remote);
-}
-
-quint64 ScpiRoundTrips(const AnalyzerApplication& app) {
-    const auto* remote = dynamic_cast<const ScpiApplication*>(&app);
-    return remote ? remote->roundTrips() : 0;
 }
 
 AnalyzerRouter::AnalyzerRouter(AnalyzerFactory& local, ScpiTable table, EventClock& clock)
@@ -307,7 +306,7 @@ std::shared_ptr<AnalyzerApplication> AnalyzerRouter::CreateApplication(const QSt
 }
 
 std::shared_ptr<Configurator> AnalyzerRouter::CreateConfigurator(const QString& progId) {
-    return std::make_shared<RoutingConfigurator>(local_, progId, table_, clock_);
+    return std::make_shared<RoutingConfigurator>(local_, progId, table_, clock_, roundTrips_);
 }
 
 }  // namespace marlix

@@ -34,14 +34,11 @@ std::optional<SocketResource> ParseSocketResource(const QString& resource);
 QString LocalDataFolder();
 
 // Connects to the analyzer at `resource` (see ParseSocketResource). Throws
-// AnalyzerError naming the resource and the system's reason.
-std::shared_ptr<AnalyzerApplication> ConnectScpiAnalyzer(const QString& resource,
-                                                         const ScpiTable& table,
-                                                         EventClock& clock);
-
-// Round trips made on the connection of an application from
-// ConnectScpiAnalyzer (0 for any other), for the benchmark.
-quint64 ScpiRoundTrips(const AnalyzerApplication& app);
+// AnalyzerError naming the resource and the system's reason. `roundTrips`,
+// when given, counts every exchange on the connection.
+std::shared_ptr<AnalyzerApplication> ConnectScpiAnalyzer(
+    const QString& resource, const ScpiTable& table, EventClock& clock,
+    std::shared_ptr<quint64> roundTrips = {});
 
 // The program's factory: the simulated analyzer in process, and the network
 // backend for a resource name that is a SCPI socket.
@@ -50,11 +47,14 @@ class AnalyzerRouter : public AnalyzerFactory {
     AnalyzerRouter(AnalyzerFactory& local, ScpiTable table, EventClock& clock);
     std::shared_ptr<AnalyzerApplication> CreateApplication(const QString& progId) override;
     std::shared_ptr<Configurator> CreateConfigurator(const QString& progId) override;
+    // Exchanges made over the network so far, for the benchmark.
+    quint64 roundTrips() const { return *roundTrips_; }
 
   private:
     AnalyzerFactory& local_;
     ScpiTable table_;
     EventClock& clock_;
+    std::shared_ptr<quint64> roundTrips_ = std::make_shared<quint64>(0);
 };
 
 }  // namespace marlix

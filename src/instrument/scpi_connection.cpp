@@ -39,13 +39,15 @@ qint64 ScpiLimits::sweepMs(int sweeps) const {
 }
 
 ScpiConnection::ScpiConnection(QString resource, QString host, quint16 port, EventClock& clock,
-                               ScpiLimits limits, const QString& tracePath)
+                               ScpiLimits limits, const QString& tracePath,
+                               std::shared_ptr<quint64> counter)
     : resource_(std::move(resource)),
       host_(std::move(host)),
       port_(port),
       clock_(clock),
       limits_(limits),
-      socket_(std::make_unique<QTcpSocket>()) {
+      socket_(std::make_unique<QTcpSocket>()),
+      counter_(std::move(counter)) {
     if (!tracePath.isEmpty()) {
         trace_ = std::make_unique<QFile>(tracePath);
         if (!trace_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
@@ -130,6 +132,10 @@ QString ScpiConnection::exchange(const QString& line, qint64 limitMs) {
     if (!lost_.isEmpty())
         fail(QStringLiteral("Connection to %1 lost: %2").arg(resource_, lost_));
     ++roundTrips_;
+    if (counter_) ++*counter_;
+    // A line nobody asked for would otherwise pass for the next reply.
+    while (const auto stray = reader_.takeLine())
+        trace("<-", QStringLiteral("(unasked, ignored) ") + QString::fromUtf8(stray->text));
     trace("->", line);
     socket_->write(line.toUtf8() + '\n');
     std::optional<ScpiLineReader::Line> reply;

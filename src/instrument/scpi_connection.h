@@ -34,8 +34,10 @@ struct ScpiLimits {
 class ScpiConnection {
   public:
     // `tracePath` empty: no I/O trace. Throws FileError when it cannot be opened.
+    // `counter`, when given, also counts the round trips.
     ScpiConnection(QString resource, QString host, quint16 port, EventClock& clock,
-                   ScpiLimits limits, const QString& tracePath);
+                   ScpiLimits limits, const QString& tracePath,
+                   std::shared_ptr<quint64> counter = {});
     ~ScpiConnection();
 
     const QString& resource() const { return resource_; }
@@ -66,6 +68,7 @@ class ScpiConnection {
     QString lost_;    // the system's reason once the connection broke
     QString broken_;  // set after a failure: every later exchange fails with it
     quint64 roundTrips_ = 0;
+    std::shared_ptr<quint64> counter_;
 };
 
 }  // namespace marlix

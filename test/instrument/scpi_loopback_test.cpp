@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 
@@ -83,7 +84,7 @@ TEST(ScpiLoopback, WholeCheckMatchesTheInProcessRunOnEveryShippedProfile) {
 TEST(ScpiFaults, ServerKilledMidPass) {
     AnalyzerServer server;
     ProgramRun run;
-    run.env.insert("MARLIX_TIME_SCALE", "0.05");  // slow enough to be caught mid-pass
+    run.env.insert("MARLIX_TIME_SCALE", "0.2");  // slow enough to be caught mid-pass
     run.start({"/AUTO", "/EXIT", "/ResourceName", server.resource()});
     const QString log = run.home->path() + "/data/Marlix/Service/Results/T4412A_MY61100123/MarlixLog.txt";
     for (int i = 0; i < 3000; ++i) {
@@ -138,13 +139,26 @@ TEST(ScpiFaults, InstrumentErrorFromAProfileFault) {
                                                            {"call", 3},
                                                            {"description", "Receiver A overload"}}}}});
     AnalyzerServer server(profile);
-    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", server.resource()});
+    QProcessEnvironment env;
+    env.insert("MARLIX_SCPI_LOG", dir.path() + "/trace.txt");
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", server.resource()}, env);
     expectNetworkFailure(o, server.resource(), "Receiver A overload (error -200 from " +
                                                    server.resource() + " after \"CALCulate1:");
     ASSERT_FALSE(o.resultsPath.isEmpty());
     QFile log(o.resultsPath + "MarlixLog.txt");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Beginning of "));
+
+    // The I/O trace shows what was sent and answered, up to the error entry.
+    QFile trace(dir.path() + "/trace.txt");
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(trace.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[2].endsWith(" -> *ESR?")) << qPrintable(lines[2]);
+    EXPECT_TRUE(lines[3].endsWith(" <- 0")) << qPrintable(lines[3]);
+    EXPECT_TRUE(lines.filter(QRegularExpression(
+                    "^\\d{4}-\\d\\d-\\d\\dT[\\d:.]+ <- -200,\"Receiver A overload\"$")).size() == 1)
+        << qPrintable(lines.mid(lines.size() - 5).join('\n'));
 }
 
 TEST(ScpiFaults, ReplyTooLong) {
@@ -163,4 +177,19 @@ TEST(ScpiFaults, InstrumentFormsAreRefusedNamingTheSupportedOne) {
         EXPECT_EQ(o.status, 2) << resource;
         EXPECT_TRUE(o.out.contains("TCPIP0::<host>::5025::SOCKET")) << qPrintable(o.out);
     }
+}
+
+TEST(ScpiTableOverride, ABadTableStopsTheProgramAtStartUpNamingFileAndKey) {
+    QTemporaryDir dir;
+    QFile table(dir.path() + "/dialect.json");
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(R"({"Channel.Teleport": "TELE:PORT {hz}"})");
+    table.close();
+    QProcessEnvironment env;
+    env.insert("MARLIX_SCPI_TABLE", table.fileName());
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT"}, env);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(o.out.contains("SCPI table " + table.fileName() + ": key \"Channel.Teleport\""))
+        << qPrintable(o.out);
+    EXPECT_TRUE(o.resultsPath.isEmpty());  // nothing else ran
 }
