@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <cstdio>
 
 #include "ui/about_window.h"
 #include "ui/box_presenter.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(WindowModel& model, QWidget* parent)
     menus->addAction(tr("Ad&vanced"))->setObjectName(QStringLiteral("mnuAdvanced"));
 
     boxes_ = new BoxPresenter(model_, this);
+    model_.setErrorsInBoxes(true);
     connectControls();
     connectModel();
     render();
@@ -288,8 +290,10 @@ void MainWindow::showAbout() {
 
 void MainWindow::showError(const QString& description) {
     programEnded_ = true;
-    // The program ends after this box, so waiting in it blocks no run.
-    QMessageBox::critical(this, QStringLiteral("Marlix"), description);
+    // The core shows the box next and waits for it; a caller that started
+    // the program gets the description on standard error as well.
+    std::fputs(qPrintable(QStringLiteral("Error: ") + description + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
