@@ -24,6 +24,12 @@ std::optional<ProgramCall> EditorCall(const QString& visual, const QString& edit
     return CallFrom(editor, path);
 }
 
+QUrl HelpTopicUrl(const QString& path, int topic) {
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setFragment(QString::number(topic));
+    return url;
+}
+
 void OpenInEditor(const QString& path) {
     const auto call =
         EditorCall(qEnvironmentVariable("VISUAL"), qEnvironmentVariable("EDITOR"), path);
@@ -34,6 +40,6 @@ void OpenInEditor(const QString& path) {
     }
 }
 
-void OpenHelpFile(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+void OpenHelpFile(const QString& path) { QDesktopServices::openUrl(HelpTopicUrl(path)); }
 
 }  // namespace marlix::ui

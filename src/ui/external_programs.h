@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 namespace marlix::ui {
@@ -22,6 +23,13 @@ struct ProgramCall {
 // the desktop's default application instead.
 std::optional<ProgramCall> EditorCall(const QString& visual, const QString& editor,
                                       const QString& path);
+
+// The topic the Help menu opens the analyzer's help file at.
+inline constexpr int kHelpTopic = 1100;
+
+// The help file is HTML whose topics are anchors named by their numbers; a
+// browser given the file's URL with the topic as its fragment opens it there.
+QUrl HelpTopicUrl(const QString& path, int topic = kHelpTopic);
 
 void OpenInEditor(const QString& path);
 void OpenHelpFile(const QString& path);

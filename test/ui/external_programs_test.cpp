@@ -1,8 +1,13 @@
-// Which editor View Results starts, and how the log's path reaches it.
+// Which editor View Results starts, and how the log's path and the help
+// topic reach the other program.
 
 #include "ui/external_programs.h"
 
 #include <gtest/gtest.h>
+
+#include <QDesktopServices>
+
+#include "window_fixture.h"
 
 namespace marlix::ui {
 namespace {
@@ -28,5 +33,44 @@ TEST(EditorCall, ChoosesVisualThenEditorAndPassesThePathAsOneArgument) {
     }
 }
 
+TEST(HelpTopicUrl, NamesTheFileAndTheTopicAsItsAnchor) {
+    const QUrl url = HelpTopicUrl(QStringLiteral("/opt/analyzer help/marlix#help.html"));
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_EQ(url.toLocalFile(), QStringLiteral("/opt/analyzer help/marlix#help.html"));
+    EXPECT_EQ(url.fragment(), QStringLiteral("1100"));
+    EXPECT_EQ(url.toString(QUrl::FullyEncoded),
+              QStringLiteral("file:///opt/analyzer%20help/marlix%23help.html#1100"));
+}
+
 }  // namespace
+
+namespace testing {
+namespace {
+
+// Receives what the window hands to the desktop instead of a real viewer.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+  public:
+    UrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class OpeningFilesTest : public WindowTest {};
+
+TEST_F(OpeningFilesTest, HelpOpensTheAnalyzersFileAtItsTopic) {
+    UrlRecorder desktop;
+    const QString file = QStringLiteral("/srv/analyzer/help/marlix help.html");
+    emit model.helpRequested(file);
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0].toLocalFile(), file);
+    EXPECT_EQ(desktop.opened[0].fragment(), QStringLiteral("1100"));
+}
+
+}  // namespace
+}  // namespace testing
 }  // namespace marlix::ui
+
+#include "external_programs_test.moc"
