@@ -1,8 +1,9 @@
 #include "ui/external_programs.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QProcess>
-#include <QUrl>
+#include <QStandardPaths>
 
 namespace marlix::ui {
 
@@ -14,6 +15,20 @@ std::optional<ProgramCall> CallFrom(const QString& command, const QString& path)
     ProgramCall call{words.takeFirst(), words};
     call.arguments.append(path);
     return call;
+}
+
+std::optional<QString> OpenWithDesktop(const QUrl& url) {
+    if (QDesktopServices::openUrl(url)) return std::nullopt;
+    // Qt tells only that it failed; the usual cause on a bare system is that
+    // no launcher is installed at all.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+        return QCoreApplication::translate(
+            "ExternalPrograms",
+            "No program to open it is installed (xdg-open was not found; Debian's xdg-utils "
+            "provides it).");
+    }
+    return QCoreApplication::translate("ExternalPrograms",
+                                       "The desktop found no program to open it.");
 }
 
 }  // namespace
@@ -30,16 +45,20 @@ QUrl HelpTopicUrl(const QString& path, int topic) {
     return url;
 }
 
-void OpenInEditor(const QString& path) {
+std::optional<QString> OpenInEditor(const QString& path) {
     const auto call =
         EditorCall(qEnvironmentVariable("VISUAL"), qEnvironmentVariable("EDITOR"), path);
-    if (call) {
-        QProcess::startDetached(call->program, call->arguments);
-    } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    }
+    if (!call) return OpenWithDesktop(QUrl::fromLocalFile(path));
+    QProcess editor;
+    editor.setProgram(call->program);
+    editor.setArguments(call->arguments);
+    if (editor.startDetached()) return std::nullopt;
+    return QCoreApplication::translate("ExternalPrograms", "The editor %1 could not be started: %2")
+        .arg(call->program, editor.errorString());
 }
 
-void OpenHelpFile(const QString& path) { QDesktopServices::openUrl(HelpTopicUrl(path)); }
+std::optional<QString> OpenHelpFile(const QString& path) {
+    return OpenWithDesktop(HelpTopicUrl(path));
+}
 
 }  // namespace marlix::ui

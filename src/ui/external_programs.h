@@ -2,7 +2,7 @@
 
 // Handing files to other programs: the results log to a text editor, the
 // analyzer's help file to the desktop's viewer. Neither waits for the other
-// program nor reports whether it started.
+// program; each says only whether it could hand the file over.
 
 #include <QString>
 #include <QStringList>
@@ -31,7 +31,9 @@ inline constexpr int kHelpTopic = 1100;
 // browser given the file's URL with the topic as its fragment opens it there.
 QUrl HelpTopicUrl(const QString& path, int topic = kHelpTopic);
 
-void OpenInEditor(const QString& path);
-void OpenHelpFile(const QString& path);
+// Each returns why the file could not be handed over, or nullopt once it has
+// been (whether the other program then shows it is not known).
+std::optional<QString> OpenInEditor(const QString& path);
+std::optional<QString> OpenHelpFile(const QString& path);
 
 }  // namespace marlix::ui
