@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include "app/prompts.h"
+
 #include "app/run_driver.h"
 #include "app/session.h"
 #include "app/startup.h"
@@ -21,6 +23,11 @@ void closeFilesAsTheyStand(Session& s) {
 int endWithError(Session& s, const QString& description) {
     closeFilesAsTheyStand(s);
     emit s.window.errorShown(description);
+    if (s.window.errorsInBoxes()) {
+        // The box only holds the program open; its answer changes nothing.
+        ShowMessageBox(s, {QStringLiteral("Marlix"), description, BoxIcon::Critical,
+                           BoxButtons::Ok});
+    }
     return 2;
 }
 

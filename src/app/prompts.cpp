@@ -42,12 +42,35 @@ void cmdPause_Click(Session& s) {
 
 void cmdExit_Click(Session&) { throw ProgramEnd{}; }
 
+bool RunEndsByItself(const Session& s) {
+    return s.settings.AutoRun && (!s.settings.AutoStay || s.settings.ExitWhenDone);
+}
+
 BoxAnswer ShowMessageBox(Session& s, const MessageBox& box) {
+    const auto answered = [&] { return s.boxAnswer != BoxAnswer::None; };
+    const bool timed = RunEndsByItself(s);
     s.boxAnswer = BoxAnswer::None;
-    s.window.state().box = box;
+    WindowState& w = s.window.state();
+    w.box = box;
+    w.box->secondsLeft = timed ? kUnattendedBoxSeconds : -1;
     s.window.notifyChanged();
-    emit s.window.messageBoxShown(box);
-    s.waitFor(-1, [&] { return s.boxAnswer != BoxAnswer::None; });
+    emit s.window.messageBoxShown(*w.box);
+    if (!timed) {
+        s.waitFor(-1, answered);
+        return s.boxAnswer;
+    }
+    for (int left = kUnattendedBoxSeconds; left > 0 && !answered(); --left) {
+        s.waitFor(1000, answered);
+        if (answered()) break;
+        w.box->secondsLeft = left - 1;
+        s.window.notifyChanged();
+    }
+    if (!answered()) {
+        // Never the answer that changes the analyzer (power limits stay on).
+        s.boxAnswer = box.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+        w.box.reset();
+        s.window.notifyChanged();
+    }
     return s.boxAnswer;
 }
 

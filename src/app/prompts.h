@@ -19,7 +19,16 @@ void cmdPause_Click(Session& s);
 // Ends the program through the exit record; never returns.
 [[noreturn]] void cmdExit_Click(Session& s);
 
-// Shows a modal box and waits for its answer.
+// A run that ends by itself may have nobody in front of it: there a box
+// gives its safe answer by itself after this long (program time).
+inline constexpr int kUnattendedBoxSeconds = 60;
+
+// /AUTO, or /EXIT with an automatic switch; not /AUTO1 alone, which stays
+// open for a person to read.
+bool RunEndsByItself(const Session& s);
+
+// Shows a modal box and waits for its answer; in a run that ends by itself,
+// for kUnattendedBoxSeconds at most, counting down in the box.
 BoxAnswer ShowMessageBox(Session& s, const MessageBox& box);
 
 }  // namespace marlix

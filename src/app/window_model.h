@@ -38,6 +38,9 @@ struct MessageBox {
     QString text;
     BoxIcon icon = BoxIcon::Exclamation;
     BoxButtons buttons = BoxButtons::Ok;
+    // Seconds until the box gives its safe answer by itself (OK, or No to a
+    // question); -1 while it waits for a person however long that takes.
+    int secondsLeft = -1;
 };
 
 enum class Focus { None, Begin, Continue, View, Exit };
@@ -123,6 +126,12 @@ public:
     // Counts every post and the end of input, so a wait can tell news from
     // commands it already found held.
     quint64 inputCount() const { return inputCount_; }
+
+    // Set by a view that shows the error ending the program as a box for
+    // the operator to close (the window); the core then waits for that box
+    // as for any other. Without it the error is only reported (the console).
+    void setErrorsInBoxes(bool on) { errorsInBoxes_ = on; }
+    bool errorsInBoxes() const { return errorsInBoxes_; }
     const OperatorAction& peek() const { return inbox_.front(); }
     OperatorAction take() { return inbox_.takeFirst(); }
 
@@ -143,6 +152,7 @@ private:
     WindowState state_;
     QList<OperatorAction> inbox_;
     bool inputEnded_ = false;
+    bool errorsInBoxes_ = false;
     quint64 inputCount_ = 0;
 };
 

@@ -5,6 +5,15 @@
 
 namespace marlix::ui {
 
+QString BoxText(const MessageBox& box) {
+    if (box.secondsLeft < 0) return box.text;
+    const QString answer =
+        box.buttons == BoxButtons::YesNo ? QStringLiteral("No") : QStringLiteral("OK");
+    return box.text + QStringLiteral("\n\nThis box closes itself in %1 s with the answer %2.")
+                          .arg(box.secondsLeft)
+                          .arg(answer);
+}
+
 BoxPresenter::BoxPresenter(WindowModel& model, QWidget* owner)
     : QObject(owner), model_(model), owner_(owner) {}
 
@@ -16,7 +25,7 @@ void BoxPresenter::show(const MessageBox& box) {
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setWindowTitle(box.title);
     dialog->setTextFormat(Qt::PlainText);
-    dialog->setText(box.text);
+    dialog->setText(BoxText(box));
     dialog->setIcon(box.icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Warning);
     if (box.buttons == BoxButtons::YesNo) {
         dialog->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -33,7 +42,12 @@ void BoxPresenter::show(const MessageBox& box) {
 }
 
 void BoxPresenter::sync() {
-    if (!model_.state().box) dismiss();
+    const std::optional<MessageBox>& box = model_.state().box;
+    if (!box) {
+        dismiss();
+    } else if (box_ && box_->text() != BoxText(*box)) {
+        box_->setText(BoxText(*box));  // the countdown
+    }
 }
 
 void BoxPresenter::dismiss() {

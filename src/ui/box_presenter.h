@@ -11,6 +11,10 @@
 
 namespace marlix::ui {
 
+// The box's text as shown: in a box that answers itself, followed by the
+// time it has left.
+QString BoxText(const MessageBox& box);
+
 class BoxPresenter : public QObject {
     Q_OBJECT
   public:

@@ -2,10 +2,11 @@
 
 // Handing files to other programs: the results log to a text editor, the
 // analyzer's help file to the desktop's viewer. Neither waits for the other
-// program nor reports whether it started.
+// program; each says only whether it could hand the file over.
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 namespace marlix::ui {
@@ -23,7 +24,16 @@ struct ProgramCall {
 std::optional<ProgramCall> EditorCall(const QString& visual, const QString& editor,
                                       const QString& path);
 
-void OpenInEditor(const QString& path);
-void OpenHelpFile(const QString& path);
+// The topic the Help menu opens the analyzer's help file at.
+inline constexpr int kHelpTopic = 1100;
+
+// The help file is HTML whose topics are anchors named by their numbers; a
+// browser given the file's URL with the topic as its fragment opens it there.
+QUrl HelpTopicUrl(const QString& path, int topic = kHelpTopic);
+
+// Each returns why the file could not be handed over, or nullopt once it has
+// been (whether the other program then shows it is not known).
+std::optional<QString> OpenInEditor(const QString& path);
+std::optional<QString> OpenHelpFile(const QString& path);
 
 }  // namespace marlix::ui

@@ -10,6 +10,7 @@
 #include "ui/clickable_label.h"
 #include "ui/fonts.h"
 #include "ui/icons.h"
+#include "ui/indicator_style.h"
 #include "ui/twips.h"
 #include "ui/wrapping_check_box.h"
 
@@ -259,6 +260,15 @@ void BuildMainControls(QWidget* client, qreal logicalDpi, MainControls& c) {
     BuildLegend(b, client, c);
     BuildResults(b, client, c);
     BuildAdvanced(b, client, c);
+
+    // Made last, so that it outlives the controls that use it.
+    auto* indicators = new IndicatorStyle();
+    indicators->setParent(client);
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             c.optPrompt[0], c.optPrompt[1], c.chkPause, c.chkUnique, c.chkLooping, c.chkSweep,
+             c.chkShowSpecs}) {
+        button->setStyle(indicators);
+    }
 }
 
 }  // namespace marlix::ui

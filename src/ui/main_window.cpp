@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <cstdio>
 
 #include "ui/about_window.h"
 #include "ui/box_presenter.h"
@@ -65,6 +67,7 @@ MainWindow::MainWindow(WindowModel& model, QWidget* parent)
     menus->addAction(tr("Ad&vanced"))->setObjectName(QStringLiteral("mnuAdvanced"));
 
     boxes_ = new BoxPresenter(model_, this);
+    model_.setErrorsInBoxes(true);
     connectControls();
     connectModel();
     render();
@@ -140,8 +143,10 @@ void MainWindow::connectModel() {
     connect(&model_, &WindowModel::messageBoxShown, boxes_, &BoxPresenter::show);
     connect(&model_, &WindowModel::infoRequested, this, &MainWindow::showInfo);
     connect(&model_, &WindowModel::aboutRequested, this, &MainWindow::showAbout);
-    connect(&model_, &WindowModel::helpRequested, this, &OpenHelpFile);
-    connect(&model_, &WindowModel::viewResultsRequested, this, &OpenInEditor);
+    connect(&model_, &WindowModel::helpRequested, this,
+            [this](const QString& path) { reportUnopened(path, OpenHelpFile(path)); });
+    connect(&model_, &WindowModel::viewResultsRequested, this,
+            [this](const QString& path) { reportUnopened(path, OpenInEditor(path)); });
     connect(&model_, &WindowModel::errorShown, this, &MainWindow::showError);
     connect(&model_, &WindowModel::finished, this, [this] { programEnded_ = true; });
 }
@@ -288,8 +293,23 @@ void MainWindow::showAbout() {
 
 void MainWindow::showError(const QString& description) {
     programEnded_ = true;
-    // The program ends after this box, so waiting in it blocks no run.
-    QMessageBox::critical(this, QStringLiteral("Marlix"), description);
+    // The core shows the box next and waits for it; a caller that started
+    // the program gets the description on standard error as well.
+    std::fputs(qPrintable(QStringLiteral("Error: ") + description + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
+}
+
+void MainWindow::reportUnopened(const QString& path, const std::optional<QString>& reason) {
+    if (!reason) return;
+    // Not modal and not waited for: the run may be in the middle of a test.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Marlix"),
+                                tr("Cannot open %1\n\n%2").arg(QDir::toNativeSeparators(path), *reason),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("unopenedFileBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

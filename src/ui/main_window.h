@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "app/window_model.h"
 
@@ -48,6 +49,7 @@ class MainWindow : public QMainWindow {
     void showInfo(int test);
     void showAbout();
     void showError(const QString& description);
+    void reportUnopened(const QString& path, const std::optional<QString>& reason);
 
     WindowModel& model_;
     std::unique_ptr<MainControls> c_;

@@ -21,8 +21,12 @@ void WrappingCheckBox::paintEvent(QPaintEvent*) {
     // A box one line high keeps its caption on that line, cut off at the
     // edge; from one and a half lines up it wraps, as the layout intends.
     const bool roomForTwoLines = 2 * height() >= 3 * fontMetrics().lineSpacing();
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic |
-                      (roomForTwoLines ? Qt::TextWordWrap : 0);
+    int flags = Qt::AlignLeft | Qt::TextShowMnemonic | (roomForTwoLines ? Qt::TextWordWrap : 0);
+    // Two lines may need a pixel more than the box has; that pixel is the
+    // blank above the letters, so such a caption is set from the bottom up.
+    const bool taller =
+        fontMetrics().boundingRect(text, flags, option.text).height() > text.height();
+    flags |= taller ? Qt::AlignBottom : Qt::AlignVCenter;
     p.drawItemText(text, flags, option.palette, isEnabled(), option.text, QPalette::WindowText);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;

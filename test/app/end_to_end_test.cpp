@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,7 +29,7 @@ protected:
     }
 
     Outcome run(const QStringList& args, const QByteArray& input, const QByteArray& profileBody = {},
-                bool window = false) {
+                bool window = false, const QString& timeScale = "0", int timeoutMs = 120000) {
         QFile profile(dir.path() + "/profile.json");
         profile.open(QIODevice::WriteOnly);
         profile.write("{\"directoryPath\": \"" + dir.path().toUtf8() + "/data\", \"noise\": 0" +
@@ -39,7 +40,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MARLIX_ANALYZER", profile.fileName());
         env.insert("MARLIX_ANALYZER_JOURNAL", dir.path() + "/journal.txt");
-        env.insert("MARLIX_TIME_SCALE", "0");
+        env.insert("MARLIX_TIME_SCALE", timeScale);
         env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
         env.insert("HOME", dir.path());
         QProcess p;
@@ -50,7 +51,7 @@ protected:
         p.write(input);
         p.closeWriteChannel();
         Outcome o;
-        if (!p.waitForFinished(120000)) {
+        if (!p.waitForFinished(timeoutMs)) {
             p.kill();
             ADD_FAILURE() << "the program did not end";
             return o;
@@ -132,4 +133,16 @@ TEST_F(EndToEnd, TheWindowEndsAnAutomaticRunWithTheConsolesStatus) {
         EXPECT_TRUE(o.journal.last().endsWith(".\")"));
         QDir(o.folder).removeRecursively();
     }
+}
+
+TEST_F(EndToEnd, AnUnattendedWindowRunEndsAfterAnErrorByItself) {
+    // At this scale the error box's minute lasts 1.2 s.
+    QElapsedTimer took;
+    took.start();
+    const Outcome o = run({"/AUTO", "/EXIT"}, {},
+                          R"("faults": [{"operation": "Channel.SetIfBandwidth", "call": 1, "description": "Channel 1 does not exist"}])",
+                          true, "0.02", 30000);
+    EXPECT_EQ(o.status, 2) << qPrintable(o.err);
+    EXPECT_TRUE(o.err.contains("Channel 1 does not exist")) << qPrintable(o.err);
+    EXPECT_GE(took.elapsed(), 1200);
 }
