@@ -33,9 +33,11 @@ bool available(const Session& s, const OperatorAction& a) {
         case ActionKind::Ok:
             return false;
         case ActionKind::Default:
-            return w.continueVisible || (w.focus == Focus::Begin && w.beginVisible &&
-                                         w.beginEnabled && !s.inBegin) ||
-                   (w.focus != Focus::Begin && w.focus != Focus::Continue);
+            // Before start-up gives Begin the focus nothing has it: the line
+            // waits like any other command rather than being used up.
+            return w.continueVisible ||
+                   (w.focus == Focus::Begin && w.beginVisible && w.beginEnabled && !s.inBegin) ||
+                   (w.focus == Focus::View && w.viewVisible) || w.focus == Focus::Exit;
         default:
             return true;
     }
