@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace marlix {
 
@@ -124,7 +125,16 @@ public:
     // commands it already found held.
     quint64 inputCount() const { return inputCount_; }
     const OperatorAction& peek() const { return inbox_.front(); }
-    OperatorAction take() { return inbox_.takeFirst(); }
+    OperatorAction take() {
+        frontNoted_ = false;
+        return inbox_.takeFirst();
+    }
+    // Holding keeps a script's commands in order; a person at a terminal who
+    // types one at the wrong moment is told so at once instead.
+    void setHoldCommands(bool hold) { holdCommands_ = hold; }
+    bool holdsCommands() const { return holdCommands_; }
+    // True only the first time the command in front is found waiting.
+    bool noteHeld() { return !std::exchange(frontNoted_, true); }
 
 signals:
     void changed();
@@ -138,11 +148,15 @@ signals:
     void errorShown(const QString& description);
     void finished(const QString& resultsPath);
     void inputPosted();
+    void commandHeld(const marlix::OperatorAction& action, const QString& waitsFor);
+    void commandRefused(const marlix::OperatorAction& action, const QString& reason);
 
 private:
     WindowState state_;
     QList<OperatorAction> inbox_;
     bool inputEnded_ = false;
+    bool holdCommands_ = true;
+    bool frontNoted_ = false;
     quint64 inputCount_ = 0;
 };
 

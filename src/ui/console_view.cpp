@@ -165,7 +165,18 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     });
     connect(&model, &WindowModel::finished, this,
             [this](const QString& path) { print(QStringLiteral("Results folder: ") + path); });
+    connect(&model, &WindowModel::commandHeld, this,
+            [this](const OperatorAction& action, const QString& waitsFor) {
+                printError(ConsoleCommandText(action) + QStringLiteral(": held, waits for ") + waitsFor);
+            });
+    connect(&model, &WindowModel::commandRefused, this,
+            [this](const OperatorAction& action, const QString& reason) {
+                printError(ConsoleCommandText(action) + QStringLiteral(": ") + reason);
+            });
     if (fd_ >= 0) {
+        // A script pipes all its commands at once and needs them kept in
+        // order; a person at a terminal needs to hear at once what cannot be done.
+        model_.setHoldCommands(!::isatty(fd_));
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &ConsoleView::readInput);
     } else {
