@@ -62,6 +62,15 @@ struct OperatorAction {
     int index = 0;     // Info: the test index
 };
 
+// How far a pass is, which the window shows by its status, the pending cell
+// and the loop counter. tests is 0 while no pass runs; port is 0 before the
+// port tests, passes 0 outside loop mode.
+struct RunProgress {
+    int test = 0, tests = 0;
+    int port = 0, ports = 0;
+    int pass = 0, passes = 0;
+};
+
 struct WindowState {
     QString caption = QStringLiteral("Operator's Check");
     int outerHeightTwips = 6150;
@@ -103,6 +112,7 @@ struct WindowState {
     Rgb loopCounterColour = colours::LoopsNormal;
 
     std::optional<MessageBox> box;  // the modal box being shown
+    RunProgress progress;
 };
 
 class WindowModel : public QObject {
@@ -140,6 +150,7 @@ signals:
     void changed();
     void promptShown(const QString& text);
     void statusShown(const QString& text);
+    void verdictShown();  // the cells hold the pass's results
     void messageBoxShown(const marlix::MessageBox& box);
     void infoRequested(int test);
     void aboutRequested();

@@ -139,8 +139,11 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     connect(&model, &WindowModel::promptShown, this, [this](const QString& text) {
         for (const QString& line : text.split(QLatin1Char('\n'))) print(line);
     });
-    connect(&model, &WindowModel::statusShown, this,
-            [this](const QString& text) { print(QStringLiteral("[Status] ") + text); });
+    connect(&model, &WindowModel::statusShown, this, [this](const QString& text) {
+        print(QStringLiteral("[Status] ") + text);
+        showProgress();
+    });
+    connect(&model, &WindowModel::verdictShown, this, &ConsoleView::showCells);
     connect(&model, &WindowModel::messageBoxShown, this, [this](const MessageBox& box) {
         print(QStringLiteral("[%1]").arg(box.title));
         for (const QString& line : box.text.split(QLatin1Char('\n'))) print(line);
@@ -207,6 +210,26 @@ void ConsoleView::showIdentityOnce() {
     if (identity == identityShown_) return;
     identityShown_ = identity;
     for (const QString& line : identity.split(QLatin1Char('\n'))) print(line);
+}
+
+// What the pending cell and the loop counter tell a person at the window.
+void ConsoleView::showProgress() {
+    const RunProgress& p = model_.state().progress;
+    if (p.tests == 0) return;
+    QString text = QStringLiteral("[Progress] test %1 of %2").arg(p.test).arg(p.tests);
+    if (p.port > 0) text += QStringLiteral(", port %1 of %2").arg(p.port).arg(p.ports);
+    if (p.passes > 0) text += QStringLiteral(", pass %1 of %2").arg(p.pass).arg(p.passes);
+    print(text);
+}
+
+// The result grid's icons, in words.
+void ConsoleView::showCells() {
+    static const char* const words[] = {"Not Tested", "Pending Pass", "Pass", "Fail"};
+    const WindowState& w = model_.state();
+    for (int i = 0; i < kTestCount; ++i) {
+        print(QStringLiteral("[Result] %1: %2")
+                  .arg(TestName(i), QLatin1String(words[int(w.cells.at(i))])));
+    }
 }
 
 void ConsoleView::handleLine(const QString& line) {

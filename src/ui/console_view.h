@@ -44,6 +44,8 @@ private:
     void printError(const QString& text);
     void readInput();
     void showIdentityOnce();
+    void showProgress();
+    void showCells();
 
     WindowModel& model_;
     int fd_;

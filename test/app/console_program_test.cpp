@@ -1,5 +1,5 @@
 // The built program's console as a person and a script meet it: commands
-// from a terminal and from a pipe.
+// from a terminal and from a pipe, and what it says about the run's progress.
 
 #include <gtest/gtest.h>
 
@@ -164,4 +164,35 @@ TEST_F(ConsoleProgram, FromAPipeCommandsAreHeldInOrderAndEachHeldOneSaysWhatItWa
         "loops 2: # of Loops is disabled while looping is off (looping on first)\n"))
         << qPrintable(script.err);
     EXPECT_TRUE(script.out.contains("[Status] Marlix Passed\n"));
+}
+
+TEST_F(ConsoleProgram, SaysHowFarThePassIsAndShowsTheGridAtEveryVerdict) {
+    const Outcome o = run({"/AUTO", "/LOOP", "2"}, {});
+    EXPECT_EQ(o.status, 0) << qPrintable(o.err);
+    QStringList progress;
+    for (const QString& line : o.out.split('\n'))
+        if (line.startsWith("[Status] ") || line.startsWith("[Progress] ")) progress << line;
+    const QStringList pass = {
+        "[Status] Checking System",   "[Progress] test 1 of 12, pass %1 of 2",
+        "[Status] Checking Port 1",   "[Progress] test 4 of 12, port 1 of 2, pass %1 of 2",
+        "[Status] Checking Port 2",   "[Progress] test 9 of 12, port 2 of 2, pass %1 of 2",
+        "[Status] Marlix Passed"};
+    EXPECT_EQ(progress, pass.join('\n').arg(1).split('\n') + pass.join('\n').arg(2).split('\n'));
+    const QString grid =
+        "[Status] Marlix Passed\n[Result] System: Pass\n[Result] Phase Lock: Pass\n"
+        "[Result] Receiver Cal: Pass\n[Result] Receivers: Pass\n"
+        "[Result] Src Attenuator (Ref=15dB): Pass\n[Result] Noise Floor: Pass\n"
+        "[Result] Trace Noise: Pass\n[Result] Swp Stability: Pass\n";
+    EXPECT_EQ(o.out.count(grid), 2) << qPrintable(o.out);
+
+    // A failing receiver, and a serial whose sweep stability is not tested.
+    writeProfile(R"("identity": "Calvora,T4412A,MY61300000,A.14.20.05",
+                    "receivers": {"R1": {"level": 3.5, "flatness": 0.3, "flatness26": 0.5}})");
+    const Outcome failed = run({"/AUTO"}, {});
+    EXPECT_EQ(failed.status, 1) << qPrintable(failed.err);
+    EXPECT_TRUE(failed.out.contains("[Status] Checking Port 2\n[Progress] test 8 of 11, port 2 of 2\n"))
+        << qPrintable(failed.out);
+    EXPECT_TRUE(failed.out.contains("[Status] Marlix Failed!\n[Result] System: Pass\n"));
+    EXPECT_TRUE(failed.out.contains("[Result] Receivers: Fail\n"));
+    EXPECT_TRUE(failed.out.contains("[Result] Swp Stability: Not Tested\n"));
 }
