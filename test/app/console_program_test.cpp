@@ -1,5 +1,6 @@
 // The built program's console as a person and a script meet it: commands
-// from a terminal and from a pipe, and what it says about the run's progress.
+// from a terminal and from a pipe, what it says about the run's progress and
+// its command line.
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,18 @@ TEST_F(ConsoleProgram, SaysHowFarThePassIsAndShowsTheGridAtEveryVerdict) {
     EXPECT_TRUE(failed.out.contains("[Status] Marlix Failed!\n[Result] System: Pass\n"));
     EXPECT_TRUE(failed.out.contains("[Result] Receivers: Fail\n"));
     EXPECT_TRUE(failed.out.contains("[Result] Swp Stability: Not Tested\n"));
+}
+
+TEST_F(ConsoleProgram, AMisspeltSwitchIsNamedOnStandardErrorAndTheRunGoesOn) {
+    const Outcome o = run({"/AUOT"}, {});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(o.err.startsWith("Warning: \"/AUOT\" is not a switch. Known switches: /AUTO "))
+        << qPrintable(o.err);
+    EXPECT_EQ(o.err.count('\n'), 1);
+    EXPECT_FALSE(o.out.contains("[Status] Checking System"));
+
+    const Outcome loop = run({"/LOOP", "abc"}, {});
+    EXPECT_TRUE(loop.err.startsWith("Warning: /LOOP expects a number, found \"abc\". Known switches:"))
+        << qPrintable(loop.err);
+    EXPECT_TRUE(loop.out.contains("[Progress] test 1 of 12, pass 5 of 5\n"));
 }
