@@ -48,12 +48,15 @@ TEST(HeldCommands, AControlAnotherSettingDisablesIsRefusedAndTheNextCommandRead)
         bool on;
         const char* text;
         const char* reason;
+        int index = 0;
     } rows[] = {
         {ActionKind::Loops, false, "2", "# of Loops is disabled while looping is off (looping on first)"},
         {ActionKind::Interval, false, "1", "Interval (Min) is disabled while looping is off (looping on first)"},
         {ActionKind::InitDelay, false, "0", "Init Delay (sec) is disabled while looping is off (looping on first)"},
         {ActionKind::SweepWhileWaiting, false, "", "Sweep while Waiting is disabled while looping is off (looping on first)"},
         {ActionKind::UniqueName, true, "", "Use unique log name is disabled once a pass has begun"},
+        // Greyed on analyzers without the fast-sweep options.
+        {ActionKind::Info, false, "", "Swp Stability is not tested on this analyzer, so it has no description", 7},
     };
     for (const bool holding : {true, false}) {
         for (const Row& r : rows) {
@@ -65,7 +68,10 @@ TEST(HeldCommands, AControlAnotherSettingDisablesIsRefusedAndTheNextCommandRead)
             w.uniqueNameEnabled = false;  // as after the first Begin
             f.window.setHoldCommands(holding);
             Notices notices(f.window);
-            f.post(r.kind, r.on, QLatin1String(r.text));
+            QStringList described;
+            QObject::connect(&f.window, &WindowModel::infoRequested,
+                             [&](int test) { described << QString::number(test); });
+            f.post(r.kind, r.on, QLatin1String(r.text), r.index);
             f.post(ActionKind::ShowLimits, true);
             s.waitFor(10);
             EXPECT_EQ(notices.refused, QStringList{notice(r.kind, r.reason)});
@@ -77,6 +83,7 @@ TEST(HeldCommands, AControlAnotherSettingDisablesIsRefusedAndTheNextCommandRead)
             EXPECT_EQ(w.initDelay, before.initDelay);
             EXPECT_EQ(w.sweepWhileWaiting, before.sweepWhileWaiting);
             EXPECT_FALSE(w.uniqueName);
+            EXPECT_TRUE(described.isEmpty());
         }
     }
 }
