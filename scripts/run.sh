@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs Marlix against the simulated analyzer. Every argument goes to the program:
 #   scripts/run.sh --console /AUTO
+# Builds the program only; scripts/test.sh builds the test suites.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh" fonts-liberation >&2
-"$here/scripts/build.sh" >&2
+"$here/scripts/build.sh" marlix >&2
 exec "${MARLIX_BUILD_DIR:-$here/build}/marlix" "$@"

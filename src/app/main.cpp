@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "app/real_clock.h"
 #include "app/session.h"
+#include "app/switch_warnings.h"
 #include "app/window_model.h"
 #include "instrument/scpi_backend.h"
 #include "sim/simulated_analyzer.h"
@@ -78,5 +79,8 @@ int main(int argc, char* argv[]) {
 #endif
     if (console) view = std::make_unique<marlix::ui::ConsoleView>(model, 0);
 
-    return marlix::RunProgram(session, marlix::JoinCommandLine(switches));
+    const QString commandLine = marlix::JoinCommandLine(switches);
+    for (const QString& warning : marlix::SwitchWarnings(commandLine))
+        std::fprintf(stderr, "%s\n", qPrintable(warning));
+    return marlix::RunProgram(session, commandLine);
 }

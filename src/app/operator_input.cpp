@@ -4,6 +4,7 @@
 #include "app/prompts.h"
 #include "app/run_driver.h"
 #include "app/session.h"
+#include "app/test_table.h"
 #include "app/window_handlers.h"
 
 namespace marlix {
@@ -33,11 +34,83 @@ bool available(const Session& s, const OperatorAction& a) {
         case ActionKind::Ok:
             return false;
         case ActionKind::Default:
-            return w.continueVisible || (w.focus == Focus::Begin && w.beginVisible &&
-                                         w.beginEnabled && !s.inBegin) ||
-                   (w.focus != Focus::Begin && w.focus != Focus::Continue);
+            // Before start-up gives Begin the focus nothing has it: the line
+            // waits like any other command rather than being used up.
+            return w.continueVisible ||
+                   (w.focus == Focus::Begin && w.beginVisible && w.beginEnabled && !s.inBegin) ||
+                   (w.focus == Focus::View && w.viewVisible) || w.focus == Focus::Exit;
         default:
             return true;
+    }
+}
+
+// Why a command's control is disabled by another setting; empty when it is
+// not. Such a command would wait for ever, so it is never held.
+QString disabledReason(const Session& s, const OperatorAction& a) {
+    const WindowState& w = s.window.state();
+    const auto offWhileNotLooping = [](const char* control) {
+        return QStringLiteral("%1 is disabled while looping is off (looping on first)")
+            .arg(QLatin1String(control));
+    };
+    switch (a.kind) {
+        case ActionKind::Loops:
+            return w.loopsEnabled ? QString() : offWhileNotLooping("# of Loops");
+        case ActionKind::Interval:
+            return w.intervalEnabled ? QString() : offWhileNotLooping("Interval (Min)");
+        case ActionKind::InitDelay:
+            return w.initDelayEnabled ? QString() : offWhileNotLooping("Init Delay (sec)");
+        case ActionKind::SweepWhileWaiting:
+            return w.sweepEnabled ? QString() : offWhileNotLooping("Sweep while Waiting");
+        case ActionKind::UniqueName:
+            return w.uniqueNameEnabled
+                       ? QString()
+                       : QStringLiteral("Use unique log name is disabled once a pass has begun");
+        case ActionKind::Info:
+            return a.index < 0 || a.index >= kTestCount || w.resultLabelEnabled[a.index]
+                       ? QString()
+                       : TestTableName(a.index) +
+                             QStringLiteral(" is not tested on this analyzer, so it has no "
+                                            "description");
+        default:
+            return {};
+    }
+}
+
+// Why a command cannot be carried out at this moment, and what it waits for.
+struct NotNow {
+    QString reason;
+    QString waitsFor;
+};
+
+NotNow notNow(const Session& s, const OperatorAction& a) {
+    const WindowState& w = s.window.state();
+    if (w.box) {
+        const QString answers = w.box->buttons == BoxButtons::YesNo ? QStringLiteral("yes or no")
+                                                                    : QStringLiteral("ok");
+        return {QStringLiteral("the message box \"%1\" waits for its answer (%2)")
+                    .arg(w.box->title, answers),
+                QStringLiteral("the message box to be answered")};
+    }
+    switch (a.kind) {
+        case ActionKind::Begin:
+            return {s.inBegin || s.passRunning ? QStringLiteral("the check is running")
+                                               : QStringLiteral("Begin is not available yet"),
+                    QStringLiteral("Begin")};
+        case ActionKind::Continue:
+            return {QStringLiteral("nothing waits for Continue"), QStringLiteral("Continue")};
+        case ActionKind::Pause:
+            return {QStringLiteral("Pause is shown only while a pass runs"), QStringLiteral("Pause")};
+        case ActionKind::ViewResults:
+            return {QStringLiteral("there are no results to view yet"),
+                    QStringLiteral("View Results")};
+        case ActionKind::Yes:
+        case ActionKind::No:
+            return {QStringLiteral("no question is shown"), QStringLiteral("a Yes/No question")};
+        case ActionKind::Ok:
+            return {QStringLiteral("no message box is shown"), QStringLiteral("a message box")};
+        default:
+            return {QStringLiteral("no button has the focus"),
+                    QStringLiteral("a button to have the focus")};
     }
 }
 
@@ -70,29 +143,19 @@ void apply(Session& s, const OperatorAction& a) {
             return;
         case ActionKind::AllPorts: optPrompt_Click(s, a.on ? 0 : 1); return;
         case ActionKind::PauseOnFailure: w.pauseOnFailure = a.on; break;
-        case ActionKind::UniqueName:
-            if (w.uniqueNameEnabled) w.uniqueName = a.on;
-            break;
+        case ActionKind::UniqueName: w.uniqueName = a.on; break;
         case ActionKind::ShowLimits: w.showLimits = a.on; break;
         case ActionKind::Looping:
             w.looping = a.on;
             chkLooping_Click(s);
             break;
-        case ActionKind::Loops:
-            if (w.loopsEnabled) w.loops = boxText(a.text, 4);
-            break;
-        case ActionKind::Interval:
-            if (w.intervalEnabled) w.interval = boxText(a.text, 4);
-            break;
+        case ActionKind::Loops: w.loops = boxText(a.text, 4); break;
+        case ActionKind::Interval: w.interval = boxText(a.text, 4); break;
         case ActionKind::InitDelay:
-            if (w.initDelayEnabled) {
-                w.initDelay = boxText(a.text, 2);
-                txtInitDelay_Change(s);
-            }
+            w.initDelay = boxText(a.text, 2);
+            txtInitDelay_Change(s);
             break;
-        case ActionKind::SweepWhileWaiting:
-            if (w.sweepEnabled) w.sweepWhileWaiting = a.on;
-            break;
+        case ActionKind::SweepWhileWaiting: w.sweepWhileWaiting = a.on; break;
         case ActionKind::ToggleLimits: lblHidden_DblClick(s); return;
         case ActionKind::ToggleWide: lblHidden2_DblClick(s); return;
         case ActionKind::Info: lblResults_Click(s, a.index); return;
@@ -118,9 +181,26 @@ void applyEndOfInput(Session& s) {
 
 bool HandleOperatorInput(Session& s) {
     WindowModel& window = s.window;
-    if (window.hasPending() && available(s, window.peek())) {
-        apply(s, window.take());
-        return true;
+    if (window.hasPending()) {
+        const OperatorAction& next = window.peek();
+        // A modal box takes every click first; behind it a disabled control
+        // stays disabled.
+        const QString disabled = s.window.state().box ? QString() : disabledReason(s, next);
+        if (!disabled.isEmpty()) {
+            const OperatorAction refused = window.take();
+            emit window.commandRefused(refused, disabled);
+            return true;
+        }
+        if (available(s, next)) {
+            apply(s, window.take());
+            return true;
+        }
+        if (!window.holdsCommands()) {
+            const OperatorAction refused = window.take();
+            emit window.commandRefused(refused, notNow(s, refused).reason);
+            return true;
+        }
+        if (window.noteHeld()) emit window.commandHeld(next, notNow(s, next).waitsFor);
     }
     // A command still held at the end of input while the program waits for
     // the operator can never be carried out: nothing else will happen.

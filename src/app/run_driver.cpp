@@ -26,6 +26,7 @@ void showVerdict(Session& s) {
         w.statusColour = colours::StatusFailed;
         w.promptColour = colours::PromptFailedPass;
         s.window.setStatus(QStringLiteral("Marlix Failed!"));
+        emit s.window.verdictShown();
         UserMsgBox(s, QStringLiteral(
                           "Operator's Check is complete, but one or more tests have failed!\n"
                           "You can select 'View Results' to review all test result data, or\n"
@@ -42,6 +43,7 @@ void showVerdict(Session& s) {
     } else {
         WriteStatusFile(s, QStringLiteral("PASS"));
         s.window.setStatus(QStringLiteral("Marlix Passed"));
+        emit s.window.verdictShown();
         UserMsgBox(s, QStringLiteral("Operator's Check is complete!\n\n"
                                      "Select 'View Results' if you want to view all the data.\n\n"
                                      "This test can be repeated by clicking on 'Begin'"));
@@ -63,6 +65,14 @@ void endOfRunBlock(Session& s) {
         Delay(s, 7000);
     }
     if (!s.settings.Looping) throw ProgramEnd{FinalExitStatus(s)};
+}
+
+// The tests a pass runs, as RunPass runs them.
+int testsInPass(const Session& s) {
+    const std::array<bool, 8>& enabled = s.window.state().resultLabelEnabled;
+    const int ports = s.info.NumPorts;
+    return int(enabled[0]) + int(enabled[1]) + int(enabled[2]) + 4 * ports +
+           (s.info.SkipSweepStability ? 0 : (ports + 1) / 2);
 }
 
 }  // namespace
@@ -100,29 +110,42 @@ void RunPass(Session& s) {
                     QString::number(s.settings.LoopCount);
     OpenResultFiles(s);
     w.pauseVisible = true;
-    s.window.setStatus(QStringLiteral("Checking System"));
-
-    if (w.resultLabelEnabled[0]) RunSystemTest(s);
-    if (w.resultLabelEnabled[1]) RunPhaseLockTest(s);
-    if (w.resultLabelEnabled[2]) RunReceiverCalTest(s);
 
     const qint16 ports = s.info.NumPorts;
+    int testsRun = 0;
+    const auto run = [&](void (*test)(Session&)) {
+        test(s);
+        ++testsRun;
+    };
+    const auto showStatus = [&](const QString& text, int port) {
+        const bool looping = s.settings.Looping;
+        w.progress = {testsRun + 1, testsInPass(s), port, ports,
+                      looping ? s.LoopNumber : 0, looping ? s.settings.LoopCount : 0};
+        s.window.setStatus(text);
+    };
+    showStatus(QStringLiteral("Checking System"), 0);
+
+    if (w.resultLabelEnabled[0]) run(RunSystemTest);
+    if (w.resultLabelEnabled[1]) run(RunPhaseLockTest);
+    if (w.resultLabelEnabled[2]) run(RunReceiverCalTest);
+
     for (qint16 port = 1; port <= ports; ++port) {
         s.CurrentPort = port;
         s.PortPair = static_cast<qint16>((port - 1) / 2 + 1);
-        s.window.setStatus(QStringLiteral("Checking Port ") + QString::number(port));
+        showStatus(QStringLiteral("Checking Port ") + QString::number(port), port);
         if (port != 1 && !s.settings.AllPortsAtOnce) {
             UserMsgCont(s, QStringLiteral("Connect Short or Open to Port ") +
                                QString::number(port) +
                                QStringLiteral("\n\nPress 'Continue' when ready."));
         }
-        RunReceiversTest(s);
-        RunSourceAttenuatorTest(s);
-        RunNoiseFloorTest(s);
-        RunTraceNoiseTest(s);
-        if (port % 2 == 1 && !s.info.SkipSweepStability) RunSweepStabilityTest(s);
+        run(RunReceiversTest);
+        run(RunSourceAttenuatorTest);
+        run(RunNoiseFloorTest);
+        run(RunTraceNoiseTest);
+        if (port % 2 == 1 && !s.info.SkipSweepStability) run(RunSweepStabilityTest);
     }
 
+    w.progress = {};
     CloseResultFiles(s);
     w.pauseVisible = false;
     w.viewVisible = true;

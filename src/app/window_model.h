@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace marlix {
 
@@ -64,6 +65,15 @@ struct OperatorAction {
     int index = 0;     // Info: the test index
 };
 
+// How far a pass is, which the window shows by its status, the pending cell
+// and the loop counter. tests is 0 while no pass runs; port is 0 before the
+// port tests, passes 0 outside loop mode.
+struct RunProgress {
+    int test = 0, tests = 0;
+    int port = 0, ports = 0;
+    int pass = 0, passes = 0;
+};
+
 struct WindowState {
     QString caption = QStringLiteral("Operator's Check");
     int outerHeightTwips = 6150;
@@ -105,6 +115,7 @@ struct WindowState {
     Rgb loopCounterColour = colours::LoopsNormal;
 
     std::optional<MessageBox> box;  // the modal box being shown
+    RunProgress progress;
 };
 
 class WindowModel : public QObject {
@@ -133,12 +144,22 @@ public:
     void setErrorsInBoxes(bool on) { errorsInBoxes_ = on; }
     bool errorsInBoxes() const { return errorsInBoxes_; }
     const OperatorAction& peek() const { return inbox_.front(); }
-    OperatorAction take() { return inbox_.takeFirst(); }
+    OperatorAction take() {
+        frontNoted_ = false;
+        return inbox_.takeFirst();
+    }
+    // Holding keeps a script's commands in order; a person at a terminal who
+    // types one at the wrong moment is told so at once instead.
+    void setHoldCommands(bool hold) { holdCommands_ = hold; }
+    bool holdsCommands() const { return holdCommands_; }
+    // True only the first time the command in front is found waiting.
+    bool noteHeld() { return !std::exchange(frontNoted_, true); }
 
 signals:
     void changed();
     void promptShown(const QString& text);
     void statusShown(const QString& text);
+    void verdictShown();  // the cells hold the pass's results
     void messageBoxShown(const marlix::MessageBox& box);
     void infoRequested(int test);
     void aboutRequested();
@@ -147,12 +168,16 @@ signals:
     void errorShown(const QString& description);
     void finished(const QString& resultsPath);
     void inputPosted();
+    void commandHeld(const marlix::OperatorAction& action, const QString& waitsFor);
+    void commandRefused(const marlix::OperatorAction& action, const QString& reason);
 
 private:
     WindowState state_;
     QList<OperatorAction> inbox_;
     bool inputEnded_ = false;
     bool errorsInBoxes_ = false;
+    bool holdCommands_ = true;
+    bool frontNoted_ = false;
     quint64 inputCount_ = 0;
 };
 

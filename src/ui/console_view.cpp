@@ -1,6 +1,8 @@
 #include "ui/console_view.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
+#include <iterator>
 #include <unistd.h>
 
 #include "ui/test_descriptions.h"
@@ -15,6 +17,51 @@ std::optional<bool> onOff(const QString& word) {
     return std::nullopt;
 }
 
+// What follows a command's word.
+enum class Argument { None, OnOff, Text, TestIndex };
+
+struct Command {
+    const char* word;
+    ActionKind kind;
+    Argument argument;
+};
+
+// One row per command; the parser and the messages about a command both read it.
+const Command kCommands[] = {
+    {"begin", ActionKind::Begin, Argument::None},
+    {"continue", ActionKind::Continue, Argument::None},
+    {"pause", ActionKind::Pause, Argument::None},
+    {"exit", ActionKind::Exit, Argument::None},
+    {"view", ActionKind::ViewResults, Argument::None},
+    {"yes", ActionKind::Yes, Argument::None},
+    {"no", ActionKind::No, Argument::None},
+    {"ok", ActionKind::Ok, Argument::None},
+    {"all-ports", ActionKind::AllPorts, Argument::OnOff},
+    {"pause-on-failure", ActionKind::PauseOnFailure, Argument::OnOff},
+    {"unique", ActionKind::UniqueName, Argument::OnOff},
+    {"show-limits", ActionKind::ShowLimits, Argument::OnOff},
+    {"looping", ActionKind::Looping, Argument::OnOff},
+    {"loops", ActionKind::Loops, Argument::Text},
+    {"interval", ActionKind::Interval, Argument::Text},
+    {"init-delay", ActionKind::InitDelay, Argument::Text},
+    {"sweep-while-waiting", ActionKind::SweepWhileWaiting, Argument::OnOff},
+    {"toggle-limits", ActionKind::ToggleLimits, Argument::None},
+    {"toggle-wide", ActionKind::ToggleWide, Argument::None},
+    {"info", ActionKind::Info, Argument::TestIndex},
+    {"about", ActionKind::About, Argument::None},
+};
+
+QString argumentNeeded(const Command& c) {
+    const QString word = QLatin1String(c.word);
+    switch (c.argument) {
+        case Argument::None: return word + QStringLiteral(" takes no argument");
+        case Argument::OnOff: return word + QStringLiteral(" takes on or off");
+        case Argument::Text: return word + QStringLiteral(" takes a number");
+        case Argument::TestIndex: return word + QStringLiteral(" takes a test number from 0 to 7");
+    }
+    return {};
+}
+
 }  // namespace
 
 QString ConsoleCommandList() {
@@ -26,49 +73,64 @@ QString ConsoleCommandList() {
         "  an empty line presses the button that has the focus");
 }
 
-std::optional<OperatorAction> ParseConsoleCommand(const QString& line, bool* known) {
-    *known = true;
+ConsoleCommand ParseConsoleCommand(const QString& line) {
     const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty()) return OperatorAction{ActionKind::Default};
-    const QString cmd = words.at(0).toLower();
-    const QString arg = words.size() > 1 ? words.at(1) : QString();
-    struct Simple {
-        const char* word;
-        ActionKind kind;
-    };
-    static const Simple simple[] = {
-        {"begin", ActionKind::Begin},        {"continue", ActionKind::Continue},
-        {"pause", ActionKind::Pause},        {"exit", ActionKind::Exit},
-        {"view", ActionKind::ViewResults},   {"yes", ActionKind::Yes},
-        {"no", ActionKind::No},              {"ok", ActionKind::Ok},
-        {"toggle-limits", ActionKind::ToggleLimits}, {"toggle-wide", ActionKind::ToggleWide},
-        {"about", ActionKind::About},
-    };
-    if (words.size() == 1) {
-        for (const Simple& s : simple)
-            if (cmd == QLatin1String(s.word)) return OperatorAction{s.kind};
+    ConsoleCommand result;
+    if (words.isEmpty()) {
+        result.action = OperatorAction{ActionKind::Default, false, {}, 0};
+        return result;
     }
-    static const Simple switches[] = {
-        {"all-ports", ActionKind::AllPorts},         {"pause-on-failure", ActionKind::PauseOnFailure},
-        {"unique", ActionKind::UniqueName},          {"show-limits", ActionKind::ShowLimits},
-        {"looping", ActionKind::Looping},            {"sweep-while-waiting", ActionKind::SweepWhileWaiting},
-    };
-    if (words.size() == 2) {
-        for (const Simple& s : switches)
-            if (cmd == QLatin1String(s.word))
-                if (auto on = onOff(arg.toLower())) return OperatorAction{s.kind, *on};
-        static const Simple texts[] = {{"loops", ActionKind::Loops},
-                                       {"interval", ActionKind::Interval},
-                                       {"init-delay", ActionKind::InitDelay}};
-        for (const Simple& s : texts)
-            if (cmd == QLatin1String(s.word)) return OperatorAction{s.kind, false, arg};
-        bool isNumber = false;
-        const int index = arg.toInt(&isNumber);
-        if (cmd == QLatin1String("info") && isNumber && index >= 0 && index <= 7)
-            return OperatorAction{ActionKind::Info, false, {}, index};
+    const QString word = words.at(0).toLower();
+    if (word == QLatin1String("help") && words.size() == 1) {
+        result.help = true;
+        return result;
     }
-    *known = cmd == QLatin1String("help") && words.size() == 1;
-    return std::nullopt;
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&](const Command& c) { return word == QLatin1String(c.word); });
+    if (command == std::end(kCommands)) {
+        result.unknown = true;
+        result.problem = QStringLiteral("Unknown command: ") + words.at(0);
+        return result;
+    }
+    const int argumentCount = command->argument == Argument::None ? 0 : 1;
+    result.problem = argumentNeeded(*command);
+    if (words.size() != 1 + argumentCount) return result;
+    const QString arg = argumentCount ? words.at(1) : QString();
+    OperatorAction action{command->kind, false, {}, 0};
+    switch (command->argument) {
+        case Argument::None: break;
+        case Argument::OnOff: {
+            const auto on = onOff(arg.toLower());
+            if (!on) return result;
+            action.on = *on;
+            break;
+        }
+        case Argument::Text: action.text = arg; break;
+        case Argument::TestIndex: {
+            bool isNumber = false;
+            action.index = arg.toInt(&isNumber);
+            if (!isNumber || action.index < 0 || action.index >= kTestCount) return result;
+            break;
+        }
+    }
+    result.problem.clear();
+    result.action = action;
+    return result;
+}
+
+QString ConsoleCommandText(const OperatorAction& action) {
+    if (action.kind == ActionKind::Default) return QStringLiteral("(empty line)");
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&](const Command& c) { return c.kind == action.kind; });
+    if (command == std::end(kCommands)) return {};
+    const QString word = QLatin1String(command->word);
+    switch (command->argument) {
+        case Argument::None: return word;
+        case Argument::OnOff: return word + (action.on ? QStringLiteral(" on") : QStringLiteral(" off"));
+        case Argument::Text: return word + QLatin1Char(' ') + action.text;
+        case Argument::TestIndex: return word + QLatin1Char(' ') + QString::number(action.index);
+    }
+    return word;
 }
 
 ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
@@ -77,8 +139,11 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     connect(&model, &WindowModel::promptShown, this, [this](const QString& text) {
         for (const QString& line : text.split(QLatin1Char('\n'))) print(line);
     });
-    connect(&model, &WindowModel::statusShown, this,
-            [this](const QString& text) { print(QStringLiteral("[Status] ") + text); });
+    connect(&model, &WindowModel::statusShown, this, [this](const QString& text) {
+        print(QStringLiteral("[Status] ") + text);
+        showProgress();
+    });
+    connect(&model, &WindowModel::verdictShown, this, &ConsoleView::showCells);
     connect(&model, &WindowModel::messageBoxShown, this, [this](const MessageBox& box) {
         print(QStringLiteral("[%1]").arg(box.title));
         for (const QString& line : box.text.split(QLatin1Char('\n'))) print(line);
@@ -103,7 +168,18 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     });
     connect(&model, &WindowModel::finished, this,
             [this](const QString& path) { print(QStringLiteral("Results folder: ") + path); });
+    connect(&model, &WindowModel::commandHeld, this,
+            [this](const OperatorAction& action, const QString& waitsFor) {
+                printError(ConsoleCommandText(action) + QStringLiteral(": held, waits for ") + waitsFor);
+            });
+    connect(&model, &WindowModel::commandRefused, this,
+            [this](const OperatorAction& action, const QString& reason) {
+                printError(ConsoleCommandText(action) + QStringLiteral(": ") + reason);
+            });
     if (fd_ >= 0) {
+        // A script pipes all its commands at once and needs them kept in
+        // order; a person at a terminal needs to hear at once what cannot be done.
+        model_.setHoldCommands(!::isatty(fd_));
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &ConsoleView::readInput);
     } else {
@@ -112,6 +188,12 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
 }
 
 ConsoleView::~ConsoleView() = default;
+
+void ConsoleView::printError(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), err_);
+    std::fputc('\n', err_);
+    std::fflush(err_);
+}
 
 void ConsoleView::print(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), out_);
@@ -130,14 +212,34 @@ void ConsoleView::showIdentityOnce() {
     for (const QString& line : identity.split(QLatin1Char('\n'))) print(line);
 }
 
-void ConsoleView::handleLine(const QString& line) {
-    bool known = false;
-    const auto action = ParseConsoleCommand(line, &known);
-    if (action) {
-        model_.post(*action);
-    } else {
-        print(ConsoleCommandList());
+// What the pending cell and the loop counter tell a person at the window.
+void ConsoleView::showProgress() {
+    const RunProgress& p = model_.state().progress;
+    if (p.tests == 0) return;
+    QString text = QStringLiteral("[Progress] test %1 of %2").arg(p.test).arg(p.tests);
+    if (p.port > 0) text += QStringLiteral(", port %1 of %2").arg(p.port).arg(p.ports);
+    if (p.passes > 0) text += QStringLiteral(", pass %1 of %2").arg(p.pass).arg(p.passes);
+    print(text);
+}
+
+// The result grid's icons, in words.
+void ConsoleView::showCells() {
+    static const char* const words[] = {"Not Tested", "Pending Pass", "Pass", "Fail"};
+    const WindowState& w = model_.state();
+    for (int i = 0; i < kTestCount; ++i) {
+        print(QStringLiteral("[Result] %1: %2")
+                  .arg(TestName(i), QLatin1String(words[int(w.cells.at(i))])));
     }
+}
+
+void ConsoleView::handleLine(const QString& line) {
+    const ConsoleCommand command = ParseConsoleCommand(line);
+    if (command.action) {
+        model_.post(*command.action);
+        return;
+    }
+    if (!command.problem.isEmpty()) printError(command.problem);
+    if (command.help || command.unknown) print(ConsoleCommandList());
 }
 
 void ConsoleView::readInput() {

@@ -16,9 +16,17 @@ class QSocketNotifier;
 
 namespace marlix::ui {
 
-// The action a console command stands for; nullopt for "help" and for an
-// unknown command (the caller prints the list).
-std::optional<OperatorAction> ParseConsoleCommand(const QString& line, bool* known);
+// What one line of input asks for.
+struct ConsoleCommand {
+    std::optional<OperatorAction> action;  // the control's action, if the line is one
+    bool help = false;                     // "help": the list is printed
+    bool unknown = false;                  // no such command: the problem, then the list
+    QString problem;                       // why the line is no command, for standard error
+};
+
+ConsoleCommand ParseConsoleCommand(const QString& line);
+// The command as the list names it ("loops 3"), for messages about it.
+QString ConsoleCommandText(const OperatorAction& action);
 QString ConsoleCommandList();
 
 class ConsoleView : public QObject {
@@ -33,8 +41,11 @@ public:
 
 private:
     void print(const QString& text);
+    void printError(const QString& text);
     void readInput();
     void showIdentityOnce();
+    void showProgress();
+    void showCells();
 
     WindowModel& model_;
     int fd_;

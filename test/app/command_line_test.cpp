@@ -101,6 +101,11 @@ TEST(CommandLine, ResourceAndInstrumentNames) {
     EXPECT_EQ(p.settings.ResourceName, QStringLiteral("PXI0::12"));
     EXPECT_EQ(p.settings.InstrumentName, QStringLiteral("PXI0::12"));
 
+    // Alone, /InstrumentName leaves the caption as it is (the README says so).
+    p = parse(QStringLiteral(R"(/InstrumentName "Bench 7")"));
+    EXPECT_EQ(p.window.caption, QStringLiteral("Operator's Check"));
+    EXPECT_FALSE(p.settings.UseResourceName);
+
     for (const char* bad : {"/ResourceName PXI0", R"(/ResourceName "PXI0)",
                             R"(/ResourceName "A" /InstrumentName Bench)"}) {
         SCOPED_TRACE(bad);

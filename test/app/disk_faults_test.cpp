@@ -86,7 +86,9 @@ protected:
 
     // The child's user owns this folder (so it may write there).
     void giveToChild(const QString& path) {
-        if (asRoot()) ASSERT_EQ(chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+        if (asRoot()) {
+            ASSERT_EQ(chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+        }
     }
     // Nobody but root may write here, and the child is not root.
     void makeReadOnly(const QString& path) {

@@ -37,7 +37,7 @@ TEST(TraceNoiseTest, AnalyzerAbove20GHzIsMeasuredInTwoBands) {
     EXPECT_EQ(cells, (std::vector{CellState::PendingPass, CellState::PendingPass,
                                   CellState::PendingPass, CellState::Pass}));
     QStringList log, csv;
-    for (const QString t :
+    for (const QString& t :
          {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
         log << banner(kName)
             << QStringLiteral("       Trace Noise on Input %1 pk-pk =  .05 dB. ").arg(t)

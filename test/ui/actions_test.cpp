@@ -39,7 +39,7 @@ class ActionsTest : public WindowTest {
 struct Expected {
     ActionKind kind;
     bool on = false;
-    QString text;
+    QString text = {};
     int index = 0;
 };
 

@@ -42,20 +42,44 @@ TEST(ConsoleCommands, EachCommandStandsForItsControl) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.line);
-        bool known = false;
-        const auto action = ParseConsoleCommand(QLatin1String(r.line), &known);
-        ASSERT_TRUE(action.has_value());
-        EXPECT_TRUE(known);
-        EXPECT_EQ(action->kind, r.kind);
-        EXPECT_EQ(action->on, r.on);
-        EXPECT_EQ(action->text, QLatin1String(r.text));
-        EXPECT_EQ(action->index, r.index);
+        const ConsoleCommand command = ParseConsoleCommand(QLatin1String(r.line));
+        ASSERT_TRUE(command.action.has_value());
+        EXPECT_TRUE(command.problem.isEmpty());
+        const OperatorAction& action = *command.action;
+        EXPECT_EQ(action.kind, r.kind);
+        EXPECT_EQ(action.on, r.on);
+        EXPECT_EQ(action.text, QLatin1String(r.text));
+        EXPECT_EQ(action.index, r.index);
+        // Messages about a command name it as it is typed.
+        if (*r.line) {
+            EXPECT_EQ(ConsoleCommandText(action), QString(QLatin1String(r.line)).trimmed().toLower());
+        }
     }
-    for (const char* bad : {"info 8", "info x", "begin now", "all-ports maybe", "launch", "help"}) {
-        SCOPED_TRACE(bad);
-        bool known = true;
-        EXPECT_FALSE(ParseConsoleCommand(QLatin1String(bad), &known).has_value());
-        EXPECT_EQ(known, QLatin1String(bad) == QLatin1String("help"));
+}
+
+TEST(ConsoleCommands, ALineThatIsNoCommandSaysWhy) {
+    struct Row {
+        const char* line;
+        const char* problem;
+        bool list;
+    } rows[] = {
+        {"bgein", "Unknown command: bgein", true},
+        {"launch now", "Unknown command: launch", true},
+        {"info 9", "info takes a test number from 0 to 7", false},
+        {"info -1", "info takes a test number from 0 to 7", false},
+        {"info x", "info takes a test number from 0 to 7", false},
+        {"info", "info takes a test number from 0 to 7", false},
+        {"begin now", "begin takes no argument", false},
+        {"all-ports maybe", "all-ports takes on or off", false},
+        {"loops", "loops takes a number", false},
+        {"help", "", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        const ConsoleCommand command = ParseConsoleCommand(QLatin1String(r.line));
+        EXPECT_FALSE(command.action.has_value());
+        EXPECT_EQ(command.problem, QLatin1String(r.problem));
+        EXPECT_EQ(command.help || command.unknown, r.list);
     }
 }
 
@@ -72,6 +96,7 @@ TEST(ConsoleView, PrintsWhatTheWindowShowsAndPostsCommands) {
         emit model.errorShown(QStringLiteral("Disk full"));
         view.handleLine(QStringLiteral("continue"));
         view.handleLine(QStringLiteral("nonsense"));
+        view.handleLine(QStringLiteral("info 9"));
     }
     auto read = [](FILE* f) {
         std::rewind(f);
@@ -84,7 +109,8 @@ TEST(ConsoleView, PrintsWhatTheWindowShowsAndPostsCommands) {
     };
     EXPECT_EQ(read(out), QStringLiteral("Checking System\n[Status] Checking Port 2\n[Phase Lock Lost!]\na\nb\n"
                                         "(answer: yes or no)\n") + ConsoleCommandList() + "\n");
-    EXPECT_EQ(read(err), QStringLiteral("Error: Disk full\n"));
+    EXPECT_EQ(read(err), QStringLiteral("Error: Disk full\nUnknown command: nonsense\n"
+                                        "info takes a test number from 0 to 7\n"));
     ASSERT_TRUE(model.hasPending());
     EXPECT_EQ(model.take().kind, ActionKind::Continue);
     EXPECT_FALSE(model.hasPending());

@@ -36,8 +36,9 @@ TEST(TestDescriptions, BlanksAndEmptyLinesAreKept) {
               QStringLiteral(" A Bandwidth of 1 KHz is used for all measurements. "));
     for (int i = 0; i < kTestCount; ++i) {
         for (const QString& line : TestDescription(i)) {
-            if (!line.isEmpty())
+            if (!line.isEmpty()) {
                 EXPECT_TRUE(line.startsWith(QLatin1Char(' '))) << line.toStdString();
+            }
         }
     }
 }
