@@ -18,16 +18,15 @@ void closeFilesAsTheyStand(Session& s) {
     }
 }
 
-int endWithError(Session& s, const QString& description) {
+void endWithError(Session& s, const QString& description) {
     closeFilesAsTheyStand(s);
+    s.outcome.errorEnds(description, s.AnyFail);
     emit s.window.errorShown(description);
-    return 2;
 }
 
 }  // namespace
 
 int RunProgram(Session& s, const QString& commandLine) {
-    int status = 0;
     try {
         try {
             Form_Load(s, commandLine);
@@ -35,16 +34,15 @@ int RunProgram(Session& s, const QString& commandLine) {
             s.waitFor(-1, [] { return false; });
         } catch (const ProgramEnd& end) {
             s.waitingIdle = false;
-            status = end.status.value_or(OperatorExitStatus(s));
             if (end.unload) Form_Unload(s);
         }
     } catch (const Failure& failure) {
-        status = endWithError(s, failure.description());
+        endWithError(s, failure.description());
     } catch (const std::exception& e) {
-        status = endWithError(s, QString::fromLocal8Bit(e.what()));
+        endWithError(s, QString::fromLocal8Bit(e.what()));
     }
     if (!s.ResultsPath.isEmpty()) emit s.window.finished(s.ResultsPath);
-    return status;
+    return s.outcome.exitStatus();
 }
 
 QString JoinCommandLine(const QStringList& arguments) {

@@ -40,7 +40,10 @@ void cmdPause_Click(Session& s) {
     s.window.notifyChanged();
 }
 
-void cmdExit_Click(Session&) { throw ProgramEnd{}; }
+void cmdExit_Click(Session& s) {
+    s.outcome.exitPressed(s.AnyFail);
+    throw ProgramEnd();
+}
 
 BoxAnswer ShowMessageBox(Session& s, const MessageBox& box) {
     s.boxAnswer = BoxAnswer::None;

@@ -62,7 +62,7 @@ void endOfRunBlock(Session& s) {
     } else {
         Delay(s, 7000);
     }
-    if (!s.settings.Looping) throw ProgramEnd{FinalExitStatus(s)};
+    if (!s.settings.Looping) throw ProgramEnd();
 }
 
 }  // namespace
@@ -71,17 +71,6 @@ void optPrompt_Click(Session& s, int index) {
     s.settings.AllPortsAtOnce = index == 0;
     s.window.state().allPortsAtOnce = index == 0;
     s.window.notifyChanged();
-}
-
-int FinalExitStatus(const Session& s) {
-    if (s.settings.Looping && s.anyPassRun) return s.AnyLoopFailed ? 1 : 0;
-    return s.anyPassRun && s.lastPassFailed ? 1 : 0;
-}
-
-int OperatorExitStatus(const Session& s) {
-    const bool loopUnfinished = s.inBegin && s.settings.Looping &&
-                                s.LoopNumber < s.settings.LoopCount;
-    return s.passRunning || loopUnfinished ? 3 : FinalExitStatus(s);
 }
 
 void RunPass(Session& s) {
@@ -93,7 +82,7 @@ void RunPass(Session& s) {
     w.promptColour = colours::PromptNeutral;
     s.window.notifyChanged();
     s.AnyFail = false;
-    s.passRunning = true;
+    s.outcome.passStarts();
     WriteStatusFile(s, QStringLiteral("Started"));
     s.LoopNumber = static_cast<qint16>(s.LoopNumber + 1);
     w.loopCounter = QString::number(s.LoopNumber) + QStringLiteral(" of ") +
@@ -127,9 +116,7 @@ void RunPass(Session& s) {
     w.pauseVisible = false;
     w.viewVisible = true;
     if (!s.settings.Looping) w.beginVisible = true;
-    s.passRunning = false;
-    s.anyPassRun = true;
-    s.lastPassFailed = s.AnyFail;
+    s.outcome.passEnds(s.AnyFail, s.LoopNumber >= s.settings.LoopCount);
     s.window.notifyChanged();
     showVerdict(s);
 
@@ -142,6 +129,7 @@ void cmdBegin_Click(Session& s) {
     w.beginVisible = false;
     w.uniqueNameEnabled = false;
     s.window.notifyChanged();
+    s.outcome.runBegins(w.looping || s.settings.Looping);
     if (w.looping) LoopSetUp(s);
     if (w.showLimits) s.settings.ShowSpecs = true;
     // A loop run of no passes has nothing to record; it runs one pass.
@@ -156,7 +144,7 @@ void cmdBegin_Click(Session& s) {
         WriteLoopSummary(s);
     }
     RcvrDisp(s);
-    if (s.settings.ExitWhenDone) throw ProgramEnd{FinalExitStatus(s)};
+    if (s.settings.ExitWhenDone) throw ProgramEnd();
 }
 
 }  // namespace marlix

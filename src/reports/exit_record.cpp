@@ -20,11 +20,12 @@ QString longTime(const QTime& time) {
 
 QString ExitTitle(const Session& s, const QDateTime& now) {
     if (!s.settings.AutoRun) return {};
+    const bool failed = s.outcome.reportsFailure();
     if (s.settings.Looping) {
-        return s.AnyLoopFailed ? QStringLiteral("Marlix LOOP completed. FAILED!")
-                               : QStringLiteral("Marlix LOOP completed. Passed.");
+        return failed ? QStringLiteral("Marlix LOOP completed. FAILED!")
+                      : QStringLiteral("Marlix LOOP completed. Passed.");
     }
-    return s.AnyFail ? QStringLiteral("Last Marlix FAILED! - at ") + longTime(now.time()) +
+    return failed ? QStringLiteral("Last Marlix FAILED! - at ") + longTime(now.time()) +
                            QLatin1Char('.')
                      : QStringLiteral("Last Marlix passed.");
 }
