@@ -120,7 +120,13 @@ void RunPass(Session& s) {
     s.window.notifyChanged();
     showVerdict(s);
 
-    if (s.settings.AutoRun && !s.settings.AutoStay) endOfRunBlock(s);
+    if (s.settings.AutoRun && !s.settings.AutoStay) {
+        endOfRunBlock(s);
+    } else if (s.settings.Looping) {
+        // The window stays open and no archive copy exists, but the pass's
+        // verdict still counts towards the loop's.
+        RecordLoopPass(s, QString());
+    }
 }
 
 void cmdBegin_Click(Session& s) {
