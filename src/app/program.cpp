@@ -41,6 +41,9 @@ int RunProgram(Session& s, const QString& commandLine) {
     } catch (const std::exception& e) {
         endWithError(s, QString::fromLocal8Bit(e.what()));
     }
+    // Every error that ends the program is reported, also one that a box of
+    // the run has shown already.
+    if (s.outcome.stage() == RunStage::Error) emit s.window.errorEnded(s.outcome.errorDescription());
     if (!s.ResultsPath.isEmpty()) emit s.window.finished(s.ResultsPath);
     return s.outcome.exitStatus();
 }

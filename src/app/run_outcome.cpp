@@ -53,6 +53,7 @@ int RunOutcome::exitStatus() const {
 }
 
 bool RunOutcome::reportsFailure() const {
+    if (stage_ == RunStage::Error) return true;
     return looping_ ? anyLoopFailed_ : lastPassFailed_;
 }
 

@@ -20,6 +20,8 @@ QString longTime(const QTime& time) {
 
 QString ExitTitle(const Session& s, const QDateTime& now) {
     if (!s.settings.AutoRun) return {};
+    // An error that ended the run leaves the failed form: nothing may claim
+    // a pass for a check that did not finish for that reason.
     const bool failed = s.outcome.reportsFailure();
     if (s.settings.Looping) {
         return failed ? QStringLiteral("Marlix LOOP completed. FAILED!")
