@@ -60,9 +60,10 @@ void LoopSetUp(Session& s) {
 void RecordLoopPass(Session& s, const QString& archiveName) {
     const int n = s.LoopNumber;
     s.LoopResult[n][1] = archiveName;
-    if (s.AnyFail) s.AnyLoopFailed = true;
+    // The pass's failure already counts in the loop's verdict: it was taken
+    // at the verdict, so no wait in between can lose it.
     const QString number = QStringLiteral("Loop# = ") + QString::number(n);
-    if (s.AnyLoopFailed) {
+    if (s.outcome.anyLoopFailed()) {
         s.LoopResult[n][0] = QStringLiteral("FAIL");
         setAnalyzerTitle(s, number + QStringLiteral("  FAIL!"));
         s.window.state().loopCounterColour = colours::LoopsFailed;
@@ -87,7 +88,7 @@ void WaitBetweenPasses(Session& s) {
 }
 
 void EndOfLoopRun(Session& s) {
-    if (s.AnyLoopFailed) {
+    if (s.outcome.anyLoopFailed()) {
         UserMsgBox(s, QStringLiteral("All loops completed, but one or more loops failed.  "
                                      "Press Exit when ready."));
         s.window.state().promptColour = colours::PromptFailedPass;

@@ -8,7 +8,8 @@ class Session;
 
 // Loop set-up at Begin, from the window's Loop Mode controls.
 void LoopSetUp(Session& s);
-// The record of the pass just archived, under its archive name.
+// The record of the pass just ended, under its archive name (empty when the
+// window stays open and no copy is made).
 void RecordLoopPass(Session& s, const QString& archiveName);
 // The wait between passes, minute by minute.
 void WaitBetweenPasses(Session& s);

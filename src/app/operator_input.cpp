@@ -129,7 +129,7 @@ void apply(Session& s, const OperatorAction& a) {
         case ActionKind::Begin: cmdBegin_Click(s); return;
         case ActionKind::Continue: cmdContinue_Click(s); return;
         case ActionKind::Pause: cmdPause_Click(s); return;
-        case ActionKind::Exit: throw ProgramEnd{OperatorExitStatus(s)};
+        case ActionKind::Exit: cmdExit_Click(s);
         case ActionKind::ViewResults: cmdView_Click(s); return;
         case ActionKind::Yes: answer(s, BoxAnswer::Yes); return;
         case ActionKind::No: answer(s, BoxAnswer::No); return;
@@ -139,7 +139,7 @@ void apply(Session& s, const OperatorAction& a) {
             else if (w.continueVisible) cmdContinue_Click(s);
             else if (w.focus == Focus::Begin) cmdBegin_Click(s);
             else if (w.focus == Focus::View && w.viewVisible) cmdView_Click(s);
-            else if (w.focus == Focus::Exit) throw ProgramEnd{OperatorExitStatus(s)};
+            else if (w.focus == Focus::Exit) cmdExit_Click(s);
             return;
         case ActionKind::AllPorts: optPrompt_Click(s, a.on ? 0 : 1); return;
         case ActionKind::PauseOnFailure: w.pauseOnFailure = a.on; break;
@@ -173,7 +173,7 @@ void applyEndOfInput(Session& s) {
     if (w.box) {
         answer(s, w.box->buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok);
     } else if (w.continueVisible || (s.waitingIdle && !s.inBegin)) {
-        throw ProgramEnd{OperatorExitStatus(s)};
+        cmdExit_Click(s);
     }
 }
 

@@ -20,21 +20,20 @@ void closeFilesAsTheyStand(Session& s) {
     }
 }
 
-int endWithError(Session& s, const QString& description) {
+void endWithError(Session& s, const QString& description) {
     closeFilesAsTheyStand(s);
+    s.outcome.errorEnds(description, s.AnyFail);
     emit s.window.errorShown(description);
     if (s.window.errorsInBoxes()) {
         // The box only holds the program open; its answer changes nothing.
         ShowMessageBox(s, {QStringLiteral("Marlix"), description, BoxIcon::Critical,
                            BoxButtons::Ok});
     }
-    return 2;
 }
 
 }  // namespace
 
 int RunProgram(Session& s, const QString& commandLine) {
-    int status = 0;
     try {
         try {
             Form_Load(s, commandLine);
@@ -42,16 +41,18 @@ int RunProgram(Session& s, const QString& commandLine) {
             s.waitFor(-1, [] { return false; });
         } catch (const ProgramEnd& end) {
             s.waitingIdle = false;
-            status = end.status.value_or(OperatorExitStatus(s));
             if (end.unload) Form_Unload(s);
         }
     } catch (const Failure& failure) {
-        status = endWithError(s, failure.description());
+        endWithError(s, failure.description());
     } catch (const std::exception& e) {
-        status = endWithError(s, QString::fromLocal8Bit(e.what()));
+        endWithError(s, QString::fromLocal8Bit(e.what()));
     }
+    // Every error that ends the program is reported, also one that a box of
+    // the run has shown already.
+    if (s.outcome.stage() == RunStage::Error) emit s.window.errorEnded(s.outcome.errorDescription());
     if (!s.ResultsPath.isEmpty()) emit s.window.finished(s.ResultsPath);
-    return status;
+    return s.outcome.exitStatus();
 }
 
 QString JoinCommandLine(const QStringList& arguments) {

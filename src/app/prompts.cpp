@@ -40,7 +40,10 @@ void cmdPause_Click(Session& s) {
     s.window.notifyChanged();
 }
 
-void cmdExit_Click(Session&) { throw ProgramEnd{}; }
+void cmdExit_Click(Session& s) {
+    s.outcome.exitPressed(s.AnyFail);
+    throw ProgramEnd();
+}
 
 bool RunEndsByItself(const Session& s) {
     return s.settings.AutoRun && (!s.settings.AutoStay || s.settings.ExitWhenDone);

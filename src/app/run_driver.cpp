@@ -64,7 +64,7 @@ void endOfRunBlock(Session& s) {
     } else {
         Delay(s, 7000);
     }
-    if (!s.settings.Looping) throw ProgramEnd{FinalExitStatus(s)};
+    if (!s.settings.Looping) throw ProgramEnd();
 }
 
 // The tests a pass runs, as RunPass runs them.
@@ -83,17 +83,6 @@ void optPrompt_Click(Session& s, int index) {
     s.window.notifyChanged();
 }
 
-int FinalExitStatus(const Session& s) {
-    if (s.settings.Looping && s.anyPassRun) return s.AnyLoopFailed ? 1 : 0;
-    return s.anyPassRun && s.lastPassFailed ? 1 : 0;
-}
-
-int OperatorExitStatus(const Session& s) {
-    const bool loopUnfinished = s.inBegin && s.settings.Looping &&
-                                s.LoopNumber < s.settings.LoopCount;
-    return s.passRunning || loopUnfinished ? 3 : FinalExitStatus(s);
-}
-
 void RunPass(Session& s) {
     WindowState& w = s.window.state();
     w.cells.fill(CellState::NotTested);
@@ -103,7 +92,7 @@ void RunPass(Session& s) {
     w.promptColour = colours::PromptNeutral;
     s.window.notifyChanged();
     s.AnyFail = false;
-    s.passRunning = true;
+    s.outcome.passStarts();
     WriteStatusFile(s, QStringLiteral("Started"));
     s.LoopNumber = static_cast<qint16>(s.LoopNumber + 1);
     w.loopCounter = QString::number(s.LoopNumber) + QStringLiteral(" of ") +
@@ -150,13 +139,17 @@ void RunPass(Session& s) {
     w.pauseVisible = false;
     w.viewVisible = true;
     if (!s.settings.Looping) w.beginVisible = true;
-    s.passRunning = false;
-    s.anyPassRun = true;
-    s.lastPassFailed = s.AnyFail;
+    s.outcome.passEnds(s.AnyFail, s.LoopNumber >= s.settings.LoopCount);
     s.window.notifyChanged();
     showVerdict(s);
 
-    if (s.settings.AutoRun && !s.settings.AutoStay) endOfRunBlock(s);
+    if (s.settings.AutoRun && !s.settings.AutoStay) {
+        endOfRunBlock(s);
+    } else if (s.settings.Looping) {
+        // The window stays open and no archive copy exists, but the pass's
+        // verdict still counts towards the loop's.
+        RecordLoopPass(s, QString());
+    }
 }
 
 void cmdBegin_Click(Session& s) {
@@ -165,6 +158,7 @@ void cmdBegin_Click(Session& s) {
     w.beginVisible = false;
     w.uniqueNameEnabled = false;
     s.window.notifyChanged();
+    s.outcome.runBegins(w.looping || s.settings.Looping);
     if (w.looping) LoopSetUp(s);
     if (w.showLimits) s.settings.ShowSpecs = true;
     // A loop run of no passes has nothing to record; it runs one pass.
@@ -179,7 +173,7 @@ void cmdBegin_Click(Session& s) {
         WriteLoopSummary(s);
     }
     RcvrDisp(s);
-    if (s.settings.ExitWhenDone) throw ProgramEnd{FinalExitStatus(s)};
+    if (s.settings.ExitWhenDone) throw ProgramEnd();
 }
 
 }  // namespace marlix

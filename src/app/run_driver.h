@@ -13,9 +13,5 @@ void cmdBegin_Click(Session& s);
 void RunPass(Session& s);
 // optPrompt(0): standards on all ports at once; optPrompt(1): prompt per port.
 void optPrompt_Click(Session& s, int index);
-// The exit status an operator's Exit gives at this moment.
-int OperatorExitStatus(const Session& s);
-// The exit status of a program that ends normally now.
-int FinalExitStatus(const Session& s);
 
 }  // namespace marlix

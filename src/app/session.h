@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/event_clock.h"
+#include "app/run_outcome.h"
 #include "app/test_table.h"
 #include "app/window_model.h"
 #include "instrument/analyzer_interface.h"
@@ -56,9 +57,11 @@ struct AnalyzerObjects {
 };
 
 // Thrown from our own frames to end the program; the top level catches it.
+// The exit status is not carried here: it follows from the run's outcome,
+// which the thrower marks first.
 struct ProgramEnd {
-    std::optional<int> status;  // unset: derived from what the run reached
-    bool unload = true;         // false: ends at once, without the exit record
+    explicit ProgramEnd(bool unload = true) : unload(unload) {}
+    bool unload;  // false: ends at once, without the exit record
 };
 
 class Session {
@@ -90,19 +93,19 @@ public:
     qint16 PortPair = 0;
     qint16 CurrentTest = 0;
     qint16 LoopNumber = 0;
-    bool AnyLoopFailed = false;
     QList<std::array<QString, 2>> LoopResult;  // rows 0..LoopCount, row 0 unused
     bool ContinuePressed = false;
 
     LineFile ResultsLog;
     LineFile ResultsCsv;
 
-    // Where the program stands, for the exit status and for held commands.
+    // How the run stands and ends: the exit status and the exit record's
+    // verdict follow from it. The loop's own verdict (AnyLoopFailed) is in it.
+    RunOutcome outcome;
+
+    // Where the program stands, for held commands.
     bool inBegin = false;      // inside cmdBegin_Click
     bool waitingIdle = false;  // waiting for the operator with nothing running
-    bool passRunning = false;  // between a pass's start and its verdict
-    bool anyPassRun = false;
-    bool lastPassFailed = false;
     BoxAnswer boxAnswer = BoxAnswer::None;
 
     // Waits `ms` program milliseconds (ms < 0: without limit) or until `until`

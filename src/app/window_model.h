@@ -165,7 +165,10 @@ signals:
     void aboutRequested();
     void helpRequested(const QString& helpFile);
     void viewResultsRequested(const QString& logPath);
+    // An error ends the program and no box of the run has shown it yet.
     void errorShown(const QString& description);
+    // Any error that ends the program, shown or not.
+    void errorEnded(const QString& description);
     void finished(const QString& resultsPath);
     void inputPosted();
     void commandHeld(const marlix::OperatorAction& action, const QString& waitsFor);

@@ -93,7 +93,8 @@ void RunPhaseLockTest(Session& s) {
                                          QStringLiteral("\nThis routine will end."),
                                      BoxIcon::Critical, BoxButtons::Ok});
         // Not an operator's stop: the run ends on an error.
-        throw ProgramEnd{2};
+        s.outcome.errorEnds(*error, s.AnyFail);
+        throw ProgramEnd();
     }
 
     const bool sourceLost = TestBit(word, 0) != 0;

@@ -23,7 +23,10 @@ void CheckGlobalPowerLimit(Session& s) {
                            "Is it okay to remove this limit?  'No' will exit without making any "
                            "changes."),
             BoxIcon::Exclamation, BoxButtons::YesNo});
-    if (answer != BoxAnswer::Yes) throw ProgramEnd{3, false};
+    if (answer != BoxAnswer::Yes) {
+        s.outcome.stopped();
+        throw ProgramEnd(false);
+    }
     for (int p = 1; p <= s.info.NumPorts; ++p) limits.SetPortPowerLimitEnabled(p, false);
 }
 

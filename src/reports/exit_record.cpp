@@ -20,11 +20,14 @@ QString longTime(const QTime& time) {
 
 QString ExitTitle(const Session& s, const QDateTime& now) {
     if (!s.settings.AutoRun) return {};
+    // An error that ended the run leaves the failed form: nothing may claim
+    // a pass for a check that did not finish for that reason.
+    const bool failed = s.outcome.reportsFailure();
     if (s.settings.Looping) {
-        return s.AnyLoopFailed ? QStringLiteral("Marlix LOOP completed. FAILED!")
-                               : QStringLiteral("Marlix LOOP completed. Passed.");
+        return failed ? QStringLiteral("Marlix LOOP completed. FAILED!")
+                      : QStringLiteral("Marlix LOOP completed. Passed.");
     }
-    return s.AnyFail ? QStringLiteral("Last Marlix FAILED! - at ") + longTime(now.time()) +
+    return failed ? QStringLiteral("Last Marlix FAILED! - at ") + longTime(now.time()) +
                            QLatin1Char('.')
                      : QStringLiteral("Last Marlix passed.");
 }

@@ -34,7 +34,7 @@ void WriteLoopSummary(Session& s) {
         if (row[0].compare(QLatin1String("FAIL"), Qt::CaseInsensitive) == 0) ++failed;
     }
 
-    if (s.AnyLoopFailed) {
+    if (s.outcome.anyLoopFailed()) {
         file.writeLine(QStringLiteral("MARLIX LOOP RESULT, FAIL, ") + SignedBlankNumber(failed) +
                        QStringLiteral(" FAILED of") + SignedBlankNumber(int(s.LoopNumber)));
     } else {

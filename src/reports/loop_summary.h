@@ -8,7 +8,7 @@ class Session;
 
 // Rewrites ResultsPath + "MarlixLoopSummary.txt": eight header lines, one line
 // per recorded loop 1..LoopNumber ("n, verdict, archive name") and the overall
-// verdict line, which follows AnyLoopFailed. Loops without a recorded row are
+// verdict line, which follows the loop's own verdict. Loops without a recorded row are
 // left out of the list but still count in the total. Failures raise FileError.
 void WriteLoopSummary(Session& s);
 

@@ -162,7 +162,7 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
             [this](const QString& file) { print(QStringLiteral("Help file: ") + file); });
     connect(&model, &WindowModel::viewResultsRequested, this,
             [this](const QString& path) { print(QStringLiteral("Results log: ") + path); });
-    connect(&model, &WindowModel::errorShown, this, [this](const QString& description) {
+    connect(&model, &WindowModel::errorEnded, this, [this](const QString& description) {
         std::fputs(qPrintable(QStringLiteral("Error: ") + description + QLatin1Char('\n')), err_);
         std::fflush(err_);
     });

@@ -146,3 +146,14 @@ TEST_F(EndToEnd, AnUnattendedWindowRunEndsAfterAnErrorByItself) {
     EXPECT_TRUE(o.err.contains("Channel 1 does not exist")) << qPrintable(o.err);
     EXPECT_GE(took.elapsed(), 1200);
 }
+
+// The Phase Lock test shows an unexpected error in a box of its own; the
+// run still ends as an error: on standard error, and never with a passed title.
+TEST_F(EndToEnd, AnErrorThePhaseLockTestShowsEndsTheRunAsAnError) {
+    const Outcome o = run({"/AUTO"}, {}, R"("faults": [{"operation": "Channel.TriggerSingleSweep", "call": 3, "description": "Synthesizer not responding"}])");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(o.out.contains("[Unexpected Error]\n")) << qPrintable(o.out);
+    EXPECT_EQ(o.err, "Error: Synthesizer not responding\n");
+    ASSERT_FALSE(o.journal.isEmpty());
+    EXPECT_TRUE(o.journal.last().startsWith(R"(Window.SetWindowTitle("Last Marlix FAILED! - at )")) << qPrintable(o.journal.last());
+}

@@ -33,6 +33,9 @@ struct LoopRun {
 // The second of three passes sees a lost source lock; the first read of
 // each pass is ignored.
 const QByteArray kSecondPassFails = R"({"hwerr": [0, 0, 0, 1, 0]})";
+// Every pass fails: one System node lies outside its limits.
+const QByteArray kFailingNode =
+    R"({"abus": [0,1.5,49100,1.8,11.8,1.5,40,0.5,1.2,40,22.5,15,-4.2,5.4,-6.5,-15,1.2,3.3,24.5,16.3,-5.1,6.2,-7.5,-16.4]})";
 
 }  // namespace
 
@@ -100,14 +103,40 @@ TEST(LoopMode, WaitsBetweenPassesMinuteByMinute) {
     }
 }
 
-TEST(LoopMode, StayingAutomaticLoopRunsBackToBack) {
-    LoopRun r;
-    EXPECT_EQ(r.run(QStringLiteral("/LOOP 2 /AUTO1 /DELAY 5 /EXIT")), 0);
-    EXPECT_TRUE(r.archives().isEmpty());
-    EXPECT_TRUE(r.waitingPrompts().isEmpty());
-    EXPECT_TRUE(r.f.journalWith("Loop# =").isEmpty());
-    EXPECT_EQ(r.f.session->LoopResult[1][0], QString());
-    EXPECT_EQ(r.f.session->LoopNumber, 2);
+// With the window left open the passes run back to back, without archive
+// copies or waits, yet each verdict is recorded and makes up the loop's.
+TEST(LoopMode, StayingAutomaticLoopRunRecordsEveryVerdict) {
+    const struct {
+        const char* name;
+        QByteArray profile;
+        int status;
+        const char* verdict;
+        QString summaryLast, lastPrompt, title;
+    } rows[] = {
+        {"passing", "{}", 0, "Pass", "MARLIX LOOP RESULT, PASS, Total Loops =  2",
+         "All loops completed and Marlix passed.  Press Exit when ready.", "Marlix LOOP completed. Passed."},
+        {"failing", kFailingNode, 1, "FAIL", "MARLIX LOOP RESULT, FAIL,  2 FAILED of 2",
+         "All loops completed, but one or more loops failed.  Press Exit when ready.",
+         "Marlix LOOP completed. FAILED!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopRun r(row.profile);
+        EXPECT_EQ(r.run(QStringLiteral("/LOOP 2 /AUTO1 /DELAY 5")), row.status);
+        EXPECT_TRUE(r.archives().isEmpty());
+        EXPECT_TRUE(r.waitingPrompts().isEmpty());
+        EXPECT_EQ(r.f.session->LoopNumber, 2);
+        const QString verdict = QLatin1String(row.verdict);
+        // No archive copy: the record's file name stays empty.
+        EXPECT_EQ(r.f.fileLines("MarlixLoopSummary.txt").mid(8),
+                  (QStringList{"1, " + verdict + ", ", "2, " + verdict + ", ", row.summaryLast}));
+        EXPECT_EQ(r.prompts.filter("All loops completed"), QStringList{row.lastPrompt});
+        const QString mark = verdict == "FAIL" ? "  FAIL!" : "  Pass";
+        EXPECT_EQ(r.f.journalWith("SetWindowTitle"),
+                  (QStringList{"Window.SetWindowTitle(\"Loop# = 1" + mark + "\")",
+                               "Window.SetWindowTitle(\"Loop# = 2" + mark + "\")",
+                               "Window.SetWindowTitle(\"" + row.title + "\")"}));
+    }
 }
 
 TEST(LoopMode, ExitDuringALoopRunWritesNoSummary) {

@@ -61,13 +61,13 @@ TEST_F(PromptFixture, CommandsAreHeldUntilTheirControlIsAvailable) {
 }
 
 TEST_F(PromptFixture, ExitFromInsideAWaitEndsTheProgram) {
-    s.passRunning = true;
+    s.outcome.passStarts();
     f.clock.at(300, [&] { f.post(ActionKind::Exit); });
     try {
         UserMsgCont(s, QStringLiteral("Waiting"));
         FAIL() << "returned";
     } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.status, 3);
+        EXPECT_EQ(s.outcome.exitStatus(), 3);
         EXPECT_TRUE(end.unload);
     }
 }

@@ -122,14 +122,16 @@ TEST_P(PhaseLockLostTest, ReportsTheLossAndAsksWhetherToGoOn) {
     f.openFiles();
     BoxRecorder recorder(f.window);
     f.post(c.answer);
+    f.session->outcome.passStarts();
 
     bool ended = false;
     try {
         RunPhaseLockTest(*f.session);
-    } catch (const ProgramEnd& end) {
+    } catch (const ProgramEnd&) {
         ended = true;
-        // Cut short by the operator: the top level derives the status.
-        EXPECT_FALSE(end.status.has_value());
+        // Cut short by the operator, not by an error.
+        EXPECT_EQ(f.session->outcome.stage(), RunStage::Stopped);
+        EXPECT_EQ(f.session->outcome.exitStatus(), 3);
     }
     EXPECT_EQ(ended, c.answer == ActionKind::No);
     f.closeFiles();
@@ -183,13 +185,14 @@ TEST_P(PhaseLockUnexpectedTest, ShowsTheErrorAndEndsWithStatusTwo) {
         {
             try {
                 RunPhaseLockTest(*f.session);
-            } catch (const ProgramEnd& end) {
-                status = end.status;
+            } catch (const ProgramEnd&) {
+                status = f.session->outcome.exitStatus();
                 throw;
             }
         },
         ProgramEnd);
     EXPECT_EQ(status, 2);
+    EXPECT_EQ(f.session->outcome.errorDescription(), c.description);
     f.closeFiles();
 
     ASSERT_EQ(recorder.boxes.size(), 1);

@@ -15,6 +15,13 @@ class LoopSummary : public ReportTest {
         }
         s.LoopNumber = qint16(verdicts.size());
     }
+    // The loop's own verdict, as a loop run reaches it.
+    void loopVerdict(bool failed) {
+        s.outcome = RunOutcome();
+        s.outcome.runBegins(true);
+        s.outcome.passStarts();
+        s.outcome.passEnds(failed, true);
+    }
     QList<QByteArray> lines() const {
         QList<QByteArray> out = read(QStringLiteral("MarlixLoopSummary.txt")).split('\n');
         if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
@@ -24,7 +31,7 @@ class LoopSummary : public ReportTest {
 
 TEST_F(LoopSummary, ThreeLoopsSecondFailingByteForByte) {
     record({QStringLiteral("Pass"), QStringLiteral("FAIL"), QStringLiteral("FAIL")});
-    s.AnyLoopFailed = true;
+    loopVerdict(true);
     WriteLoopSummary(s);
     EXPECT_EQ(read(QStringLiteral("MarlixLoopSummary.txt")),
               QByteArray("! Operator's Check Results - Model, TV-6204\r\n"
@@ -51,13 +58,13 @@ TEST_F(LoopSummary, VerdictLineFollowsTheFlagAndCountsFailuresInAnyCase) {
         {{"Pass", "Pass", "Pass", "Pass", "Pass", "Pass", "Pass", "Pass", "fail", "Fail"},
          true,
          "MARLIX LOOP RESULT, FAIL,  2 FAILED of 10\r"},
-        // The choice follows AnyLoopFailed, not the count.
+        // The choice follows the loop's verdict, not the count.
         {{"FAIL"}, false, "MARLIX LOOP RESULT, PASS, Total Loops =  1\r"},
         {{"Pass"}, true, "MARLIX LOOP RESULT, FAIL,  0 FAILED of 1\r"},
     };
     for (const auto& row : rows) {
         record(row.verdicts);
-        s.AnyLoopFailed = row.anyLoopFailed;
+        loopVerdict(row.anyLoopFailed);
         WriteLoopSummary(s);
         const QList<QByteArray> got = lines();
         EXPECT_EQ(got.size(), 8 + row.verdicts.size() + 1) << row.last;
@@ -68,7 +75,7 @@ TEST_F(LoopSummary, VerdictLineFollowsTheFlagAndCountsFailuresInAnyCase) {
 TEST_F(LoopSummary, LoopsWithoutARecordedRowAreLeftOut) {
     record({QStringLiteral("Pass"), QStringLiteral("FAIL")});
     s.LoopNumber = 5;
-    s.AnyLoopFailed = true;
+    loopVerdict(true);
     WriteLoopSummary(s);
     QList<QByteArray> got = lines();
     ASSERT_EQ(got.size(), 11);
@@ -76,7 +83,7 @@ TEST_F(LoopSummary, LoopsWithoutARecordedRowAreLeftOut) {
     EXPECT_EQ(got[10], QByteArray("MARLIX LOOP RESULT, FAIL,  1 FAILED of 5\r"));
 
     s.LoopResult.clear();
-    s.AnyLoopFailed = false;
+    loopVerdict(false);
     WriteLoopSummary(s);
     got = lines();
     ASSERT_EQ(got.size(), 9);

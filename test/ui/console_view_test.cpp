@@ -93,7 +93,7 @@ TEST(ConsoleView, PrintsWhatTheWindowShowsAndPostsCommands) {
         model.setStatus(QStringLiteral("Checking Port 2"));
         emit model.messageBoxShown({QStringLiteral("Phase Lock Lost!"), QStringLiteral("a\nb"),
                                     BoxIcon::Exclamation, BoxButtons::YesNo});
-        emit model.errorShown(QStringLiteral("Disk full"));
+        emit model.errorEnded(QStringLiteral("Disk full"));
         view.handleLine(QStringLiteral("continue"));
         view.handleLine(QStringLiteral("nonsense"));
         view.handleLine(QStringLiteral("info 9"));
