@@ -3,6 +3,6 @@
 #   scripts/run.sh --console /AUTO
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/deps.sh" >&2
+"$here/scripts/deps.sh" libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev qt6-svg-dev >&2
 "$here/scripts/build.sh" >&2
 exec "${MARLIX_BUILD_DIR:-$here/build}/marlix" "$@"

@@ -99,6 +99,7 @@ void apply(Session& s, const OperatorAction& a) {
         case ActionKind::About: mnuAbout_Click(s); return;
         case ActionKind::Help: mnuHelp_Click(s); return;
         case ActionKind::Advanced: mnuAdvanced_Click(s); return;
+        case ActionKind::Trend: mnuTrend_Click(s); return;
     }
     s.window.notifyChanged();
 }

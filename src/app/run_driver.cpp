@@ -5,6 +5,7 @@
 #include "instrument/model_table.h"
 #include "instrument/session_helpers.h"
 #include "reports/results_files.h"
+#include "reports/history.h"
 #include "reports/loop_summary.h"
 #include "reports/status_file.h"
 #include "hardware_tests/result_recording.h"
@@ -53,6 +54,7 @@ void showVerdict(Session& s) {
 void endOfRunBlock(Session& s) {
     Delay(s, 1000);
     const QString archive = ArchiveLog(s);
+    RecordHistoryArchive(s, archive);
     if (s.settings.Looping) RecordLoopPass(s, archive);
     Delay(s, 3000);
     s.window.state().promptColour = colours::PromptNeutral;
@@ -99,6 +101,7 @@ void RunPass(Session& s) {
     w.loopCounter = QString::number(s.LoopNumber) + QStringLiteral(" of ") +
                     QString::number(s.settings.LoopCount);
     OpenResultFiles(s);
+    BeginHistoryPass(s);
     w.pauseVisible = true;
     s.window.setStatus(QStringLiteral("Checking System"));
 
@@ -124,6 +127,7 @@ void RunPass(Session& s) {
     }
 
     CloseResultFiles(s);
+    EndHistoryPass(s);
     w.pauseVisible = false;
     w.viewVisible = true;
     if (!s.settings.Looping) w.beginVisible = true;

@@ -13,6 +13,7 @@
 #include "app/test_table.h"
 #include "app/window_model.h"
 #include "instrument/analyzer_interface.h"
+#include "reports/history.h"
 #include "reports/line_file.h"
 
 namespace marlix {
@@ -96,6 +97,7 @@ public:
 
     LineFile ResultsLog;
     LineFile ResultsCsv;
+    HistoryRecorder history;
 
     // Where the program stands, for the exit status and for held commands.
     bool inBegin = false;      // inside cmdBegin_Click

@@ -50,7 +50,7 @@ enum class ActionKind {
     PauseOnFailure, UniqueName, ShowLimits,
     Looping, Loops, Interval, InitDelay, SweepWhileWaiting,
     ToggleLimits, ToggleWide,
-    Info, About, Help, Advanced,
+    Info, About, Help, Advanced, Trend,
     Default,            // Enter: the button that has the focus, or the box's default answer
 };
 
@@ -136,6 +136,10 @@ signals:
     void helpRequested(const QString& helpFile);
     void viewResultsRequested(const QString& logPath);
     void errorShown(const QString& description);
+    // The measurement history cannot be written; the check goes on.
+    void historyProblem(const QString& text);
+    // The trends of this instrument's recorded passes, from its history file.
+    void trendRequested(const QString& historyFile, const QString& serial);
     void finished(const QString& resultsPath);
     void inputPosted();
 

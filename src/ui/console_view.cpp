@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <unistd.h>
 
+#include "app/history_commands.h"
 #include "ui/test_descriptions.h"
 
 namespace marlix::ui {
@@ -22,7 +23,7 @@ QString ConsoleCommandList() {
         "Commands: begin, continue, pause, exit, view | yes, no, ok |\n"
         "  all-ports on|off, pause-on-failure on|off, unique on|off, show-limits on|off |\n"
         "  looping on|off, loops N, interval N, init-delay N, sweep-while-waiting on|off |\n"
-        "  toggle-limits, toggle-wide | info N (0-7), about, help |\n"
+        "  toggle-limits, toggle-wide | info N (0-7), about, trend, help |\n"
         "  an empty line presses the button that has the focus");
 }
 
@@ -42,7 +43,7 @@ std::optional<OperatorAction> ParseConsoleCommand(const QString& line, bool* kno
         {"view", ActionKind::ViewResults},   {"yes", ActionKind::Yes},
         {"no", ActionKind::No},              {"ok", ActionKind::Ok},
         {"toggle-limits", ActionKind::ToggleLimits}, {"toggle-wide", ActionKind::ToggleWide},
-        {"about", ActionKind::About},
+        {"about", ActionKind::About},        {"trend", ActionKind::Trend},
     };
     if (words.size() == 1) {
         for (const Simple& s : simple)
@@ -101,6 +102,16 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
         std::fputs(qPrintable(QStringLiteral("Error: ") + description + QLatin1Char('\n')), err_);
         std::fflush(err_);
     });
+    connect(&model, &WindowModel::historyProblem, this,
+            [this](const QString& text) { print(QStringLiteral("[History] ") + text); });
+    connect(&model, &WindowModel::trendRequested, this,
+            [this](const QString& file, const QString& serial) {
+                QString error;
+                const QList<TrendSeries> trends = LoadTrends(file, serial, &error);
+                if (!error.isEmpty()) print(QStringLiteral("[Trend] ") + error.trimmed());
+                print(trends.isEmpty() ? QStringLiteral("[Trend] No passes recorded yet.")
+                                       : TrendTable(trends));
+            });
     connect(&model, &WindowModel::finished, this,
             [this](const QString& path) { print(QStringLiteral("Results folder: ") + path); });
     if (fd_ >= 0) {

@@ -47,6 +47,7 @@ class MainWindow : public QMainWindow {
 
     void showInfo(int test);
     void showAbout();
+    void showTrend(const QString& historyFile, const QString& serial);
     void showError(const QString& description);
 
     WindowModel& model_;
@@ -54,6 +55,7 @@ class MainWindow : public QMainWindow {
     BoxPresenter* boxes_ = nullptr;
     QPointer<InfoWindow> info_;
     QPointer<AboutWindow> about_;
+    QPointer<QWidget> trend_;
     qreal dpi_ = 96;
     std::array<QPixmap, 4> cellIcons_;  // by CellState
     Focus shownFocus_ = Focus::None;
