@@ -6,7 +6,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MARLIX_ASAN_BUILD_DIR:-$here/build-asan}"
-"$here/scripts/deps.sh"
+"$here/scripts/deps.sh" postgresql libqt6sql6-psql libqt6sql6-sqlite
 
 if [ ! -f "$build/build.ninja" ]; then
     # -O1 keeps the build short and the runs fast enough; -g1 gives the

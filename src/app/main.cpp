@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/history_commands.h"
 #include "app/program.h"
 #include "app/real_clock.h"
 #include "app/session.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 
 #include "ui/main_window.h"
+#include "ui/trend_charts.h"
 #endif
 
 namespace {
@@ -24,6 +26,34 @@ namespace {
 bool displayAvailable() {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
            qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+void nameApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Marlix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Marlix"));
+}
+
+// The history commands run without the check and without a window; the
+// trend picture needs the widget library, so it gets an off-screen one.
+int runHistoryCommand(const marlix::HistoryCommand& command, int argc, char* argv[]) {
+    std::unique_ptr<QCoreApplication> app;
+    marlix::TrendPictureWriter writer;
+#ifdef MARLIX_WITH_UI
+    if (command.kind == marlix::HistoryCommand::Kind::Trend && !command.out.isEmpty()) {
+        if (!displayAvailable()) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+        writer = &marlix::ui::WriteTrendPicture;
+    }
+#endif
+    if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
+    nameApplication();
+    try {
+        const auto analyzer = marlix::sim::SimulatedAnalyzer::fromEnvironment();
+        return marlix::RunHistoryCommand(command, *analyzer, writer, stdout, stderr);
+    } catch (const marlix::Failure& failure) {
+        std::fprintf(stderr, "Error: %s\n", qPrintable(failure.description()));
+        return 2;
+    }
 }
 
 }  // namespace
@@ -39,6 +69,14 @@ int main(int argc, char* argv[]) {
             switches << arg;
         }
     }
+    std::optional<marlix::HistoryCommand> history;
+    try {
+        history = marlix::TakeHistoryCommand(switches);
+    } catch (const marlix::Failure& failure) {
+        std::fprintf(stderr, "Error: %s\n", qPrintable(failure.description()));
+        return 2;
+    }
+    if (history) return runHistoryCommand(*history, argc, argv);
 #ifdef MARLIX_WITH_UI
     if (!displayAvailable()) console = true;
 #else
@@ -50,8 +88,7 @@ int main(int argc, char* argv[]) {
     if (!console) app = std::make_unique<QApplication>(argc, argv);
 #endif
     if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Marlix"));
-    QCoreApplication::setApplicationName(QStringLiteral("Marlix"));
+    nameApplication();
 
     marlix::RealClock clock(marlix::RealClock::timeScaleFromEnvironment());
     std::unique_ptr<marlix::sim::SimulatedAnalyzer> analyzer;

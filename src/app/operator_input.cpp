@@ -93,7 +93,7 @@ NotNow notNow(const Session& s, const OperatorAction& a) {
     }
     switch (a.kind) {
         case ActionKind::Begin:
-            return {s.inBegin || s.passRunning ? QStringLiteral("the check is running")
+            return {s.inBegin || s.outcome.stage() == RunStage::PassRunning ? QStringLiteral("the check is running")
                                                : QStringLiteral("Begin is not available yet"),
                     QStringLiteral("Begin")};
         case ActionKind::Continue:
@@ -162,6 +162,7 @@ void apply(Session& s, const OperatorAction& a) {
         case ActionKind::About: mnuAbout_Click(s); return;
         case ActionKind::Help: mnuHelp_Click(s); return;
         case ActionKind::Advanced: mnuAdvanced_Click(s); return;
+        case ActionKind::Trend: mnuTrend_Click(s); return;
     }
     s.window.notifyChanged();
 }

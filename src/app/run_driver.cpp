@@ -5,6 +5,7 @@
 #include "instrument/model_table.h"
 #include "instrument/session_helpers.h"
 #include "reports/results_files.h"
+#include "reports/history.h"
 #include "reports/loop_summary.h"
 #include "reports/status_file.h"
 #include "hardware_tests/result_recording.h"
@@ -55,6 +56,7 @@ void showVerdict(Session& s) {
 void endOfRunBlock(Session& s) {
     Delay(s, 1000);
     const QString archive = ArchiveLog(s);
+    RecordHistoryArchive(s, archive);
     if (s.settings.Looping) RecordLoopPass(s, archive);
     Delay(s, 3000);
     s.window.state().promptColour = colours::PromptNeutral;
@@ -98,6 +100,7 @@ void RunPass(Session& s) {
     w.loopCounter = QString::number(s.LoopNumber) + QStringLiteral(" of ") +
                     QString::number(s.settings.LoopCount);
     OpenResultFiles(s);
+    BeginHistoryPass(s);
     w.pauseVisible = true;
 
     const qint16 ports = s.info.NumPorts;
@@ -136,6 +139,7 @@ void RunPass(Session& s) {
 
     w.progress = {};
     CloseResultFiles(s);
+    EndHistoryPass(s);
     w.pauseVisible = false;
     w.viewVisible = true;
     if (!s.settings.Looping) w.beginVisible = true;

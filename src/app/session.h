@@ -14,6 +14,7 @@
 #include "app/test_table.h"
 #include "app/window_model.h"
 #include "instrument/analyzer_interface.h"
+#include "reports/history.h"
 #include "reports/line_file.h"
 
 namespace marlix {
@@ -98,6 +99,7 @@ public:
 
     LineFile ResultsLog;
     LineFile ResultsCsv;
+    HistoryRecorder history;
 
     // How the run stands and ends: the exit status and the exit record's
     // verdict follow from it. The loop's own verdict (AnyLoopFailed) is in it.

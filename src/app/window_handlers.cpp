@@ -54,6 +54,10 @@ void mnuAdvanced_Click(Session& s) {
     s.clock.processEvents();
 }
 
+void mnuTrend_Click(Session& s) {
+    emit s.window.trendRequested(s.ResultsPath + QLatin1String(kHistoryFileName), s.info.Serial);
+}
+
 void cmdView_Click(Session& s) {
     const QString name = s.window.state().uniqueName ? s.UniqueLogName
                                                       : QStringLiteral("MarlixLog.txt");

@@ -11,6 +11,7 @@ void lblResults_Click(Session& s, int index);
 void mnuHelp_Click(Session& s);
 void mnuAbout_Click(Session& s);
 void mnuAdvanced_Click(Session& s);
+void mnuTrend_Click(Session& s);
 void cmdView_Click(Session& s);
 
 }  // namespace marlix

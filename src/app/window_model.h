@@ -54,7 +54,7 @@ enum class ActionKind {
     PauseOnFailure, UniqueName, ShowLimits,
     Looping, Loops, Interval, InitDelay, SweepWhileWaiting,
     ToggleLimits, ToggleWide,
-    Info, About, Help, Advanced,
+    Info, About, Help, Advanced, Trend,
     Default,            // Enter: the button that has the focus, or the box's default answer
 };
 
@@ -169,6 +169,10 @@ signals:
     void errorShown(const QString& description);
     // Any error that ends the program, shown or not.
     void errorEnded(const QString& description);
+    // The measurement history cannot be written; the check goes on.
+    void historyProblem(const QString& text);
+    // The trends of this instrument's recorded passes, from its history file.
+    void trendRequested(const QString& historyFile, const QString& serial);
     void finished(const QString& resultsPath);
     void inputPosted();
     void commandHeld(const marlix::OperatorAction& action, const QString& waitsFor);

@@ -52,11 +52,8 @@ void RunNoiseFloorTest(Session& s) {
     QString line = QStringLiteral("Dynamic Range on ") + T + QStringLiteral(" = ") +
                    SignedBlankNumber(Range) + QStringLiteral(" dB. ");
     if (s.settings.ShowSpecs) line += QStringLiteral("       Limit = ") + PlainNumber(Lim);
-    if (Range >= Lim) {
-        ReportPass(s, line);
-    } else {
-        ReportFailure(s, line);
-    }
+    ReportMeasured(s, Range >= Lim, line,
+                   {QStringLiteral("Dynamic Range on ") + T, Range, QStringLiteral("dB"), Lim, {}});
     WriteCsvLine(s, QStringLiteral("Dynamic Range on ") + T + QStringLiteral(", ") +
                         SignedBlankNumber(Range));
 

@@ -12,6 +12,8 @@ namespace marlix {
 
 namespace {
 
+const QString kName = QStringLiteral("Phase lock");
+
 // True when the text starts, after blanks, with what the leading-number
 // conversion reads as a number: LeadingNumber alone cannot tell "junk" from 0.
 bool HasLeadingNumber(QStringView text) {
@@ -77,7 +79,7 @@ void RunPhaseLockTest(Session& s) {
 
     if (error) {
         if (error->contains(QLatin1String("Phase lock"), Qt::CaseSensitive)) {
-            ReportFailure(s, QStringLiteral("Phase lock lost during full sweep!"));
+            ReportFailure(s, QStringLiteral("Phase lock lost during full sweep!"), Measured{kName});
             const BoxAnswer answer = ShowMessageBox(
                 s, MessageBox{QStringLiteral("Phase Lock Lost!"),
                               QStringLiteral("Phase lock lost during full sweep!\n\n"
@@ -97,16 +99,18 @@ void RunPhaseLockTest(Session& s) {
         throw ProgramEnd();
     }
 
+    const Measured m{kName, powerLevel, QStringLiteral("dBm")};
     const bool sourceLost = TestBit(word, 0) != 0;
     const bool loLost = TestBit(word, 1) != 0;
     if (!sourceLost && !loLost) {
         ReportPass(s, prefix + QStringLiteral(" Phase lock passed at a power level of ") +
-                          SignedBlankNumber(powerLevel) + QStringLiteral(" dBm."));
+                          SignedBlankNumber(powerLevel) + QStringLiteral(" dBm."),
+                   m);
     } else {
         QString msg = prefix;
         if (sourceLost) msg += QStringLiteral(" Source Phase Lock lost during sweep.");
         if (loLost) msg += QStringLiteral(" LO Phase Lock lost during sweep.");
-        ReportFailure(s, msg);
+        ReportFailure(s, msg, m);
     }
     MarkPass(s);
 }

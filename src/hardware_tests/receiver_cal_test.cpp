@@ -31,13 +31,15 @@ void RunReceiverCalTest(Session& s) {
     QString msg = QStringLiteral("R1 Mean level = ") + SignedBlankNumber(level) +
                   QStringLiteral(" dBm.  Expected = ") + PlainNumber(s.info.SourcePower) +
                   QStringLiteral(" dBm.");
+    const Measured m{QStringLiteral("Rcvr Cal R1 Mean level"), level, QStringLiteral("dBm"),
+                     s.info.SourcePower - limit, s.info.SourcePower + limit};
     if (deviation <= limit) {
         if (s.settings.ShowSpecs) msg += QStringLiteral("       Limit = ") + PlainNumber(limit);
-        ReportPass(s, msg);
+        ReportPass(s, msg, m);
     } else {
         msg += QStringLiteral("  Has the Receiver Cal been done?");
         if (s.settings.ShowSpecs) msg += QStringLiteral("        Limit = ") + PlainNumber(limit);
-        ReportFailure(s, msg);
+        ReportFailure(s, msg, m);
     }
     WriteCsvLine(s, QStringLiteral("Rcvr Cal R1 Mean level, ") + SignedBlankNumber(level));
     MarkPass(s);

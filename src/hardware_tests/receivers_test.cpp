@@ -14,14 +14,6 @@ QString limitTail(const Session& s, float limit) {
     return s.settings.ShowSpecs ? QStringLiteral("       Limit = ") + PlainNumber(limit) : QString();
 }
 
-void Report(Session& s, bool within, const QString& line) {
-    if (within) {
-        ReportPass(s, line);
-    } else {
-        ReportFailure(s, line);
-    }
-}
-
 // One receiver: its flatness and its mean level against the source power.
 // `label` starts the screen lines ("R1" or "Receiver A"); the CSV lines
 // always name the receiver as "Receiver <name>".
@@ -34,18 +26,21 @@ void CheckReceiver(Session& s, const QString& name, const QString& label, float 
     const float pk = static_cast<float>(RoundHalfEven(m.GetTracePeakToPeak(), 2));
     const float mean = static_cast<float>(RoundHalfEven(m.GetTraceMean(), 2));
 
-    Report(s, pk <= pkLimit,
-           label + QStringLiteral(" pk-pk level = ") + SignedBlankNumber(pk) +
-               QStringLiteral(" dB. ") + limitTail(s, pkLimit));
+    const QString csvName = QStringLiteral("Receiver ") + name;
+    const QString dB = QStringLiteral("dB");
+    ReportMeasured(s, pk <= pkLimit,
+                   label + QStringLiteral(" pk-pk level = ") + SignedBlankNumber(pk) +
+                       QStringLiteral(" dB. ") + limitTail(s, pkLimit),
+                   {csvName + QStringLiteral(" pk-pk level"), pk, dB, {}, pkLimit});
 
     const double err = std::fabs(s.info.SourcePower - static_cast<double>(mean));
     const double shownErr = RoundHalfEven(err, 2);
     // Judged on the unrounded error, in single precision like the limit.
-    Report(s, static_cast<float>(err) <= meanLimit,
-           label + QStringLiteral(" Mean error = ") + SignedBlankNumber(shownErr) +
-               QStringLiteral(" dB. ") + limitTail(s, meanLimit));
+    ReportMeasured(s, static_cast<float>(err) <= meanLimit,
+                   label + QStringLiteral(" Mean error = ") + SignedBlankNumber(shownErr) +
+                       QStringLiteral(" dB. ") + limitTail(s, meanLimit),
+                   {csvName + QStringLiteral(" Mean error"), err, dB, {}, meanLimit});
 
-    const QString csvName = QStringLiteral("Receiver ") + name;
     WriteCsvLine(s, csvName + QStringLiteral(" pk-pk level, ") + SignedBlankNumber(pk));
     WriteCsvLine(s, csvName + QStringLiteral(" Mean error, ") + SignedBlankNumber(shownErr));
 }
@@ -87,9 +82,10 @@ void RunReceiversTest(Session& s) {
         // whatever this analyzer's own top is.
         const QString label = QStringLiteral("Receiver ") + test +
                               QStringLiteral(" pk-pk level to 26.5GHz");
-        Report(s, pk <= pk26,
-               label + QStringLiteral(" = ") + SignedBlankNumber(pk) + QStringLiteral(" dB. ") +
-                   limitTail(s, pk26));
+        ReportMeasured(s, pk <= pk26,
+                       label + QStringLiteral(" = ") + SignedBlankNumber(pk) +
+                           QStringLiteral(" dB. ") + limitTail(s, pk26),
+                       {label, pk, QStringLiteral("dB"), {}, pk26});
         WriteCsvLine(s, label + QStringLiteral(", ") + SignedBlankNumber(pk));
     }
 

@@ -3,6 +3,7 @@
 #include "app/prompts.h"
 #include "app/session.h"
 #include "instrument/session_helpers.h"
+#include "reports/history.h"
 
 namespace marlix {
 
@@ -13,6 +14,20 @@ const QString kPassPrefix = QStringLiteral("       ");
 
 CellState& currentCell(Session& s) { return s.window.state().cells.at(s.CurrentTest); }
 
+// Recorded just before its log line, so the history holds every line the
+// log does even when the program is killed between the two.
+void record(Session& s, const Measured& m, bool passed) {
+    MeasurementRecord r;
+    r.testIndex = s.CurrentTest;
+    r.testName = s.TestName.at(s.CurrentTest);
+    // System, Phase Lock and Receiver Cal run once a pass, for no port.
+    r.port = s.CurrentTest >= 3 ? s.CurrentPort : 0;
+    r.measured = m;
+    r.passed = passed;
+    r.recorded = s.now();
+    RecordMeasurement(s, r);
+}
+
 }  // namespace
 
 void LogTestBanner(Session& s, int testIndex) {
@@ -22,11 +37,12 @@ void LogTestBanner(Session& s, int testIndex) {
                            QStringLiteral(" test."));
 }
 
-void ReportFailure(Session& s, const QString& msg) {
+void ReportFailure(Session& s, const QString& msg, const Measured& m) {
     currentCell(s) = CellState::Fail;
     s.AnyFail = true;
     s.window.state().promptColour = colours::PromptFailure;
     UserMsgBox(s, kFailurePrefix + msg);
+    record(s, m, false);
     s.ResultsLog.writeLine(kFailurePrefix + msg);
     Delay(s, 1500);
     if (s.window.state().pauseOnFailure) cmdPause_Click(s);
@@ -34,11 +50,20 @@ void ReportFailure(Session& s, const QString& msg) {
     s.window.notifyChanged();
 }
 
-void ReportPass(Session& s, const QString& msg) {
+void ReportPass(Session& s, const QString& msg, const Measured& m) {
     if (currentCell(s) != CellState::Fail) currentCell(s) = CellState::PendingPass;
     UserMsgBox(s, msg);
+    record(s, m, true);
     s.ResultsLog.writeLine(kPassPrefix + msg);
     Delay(s, 200);
+}
+
+void ReportMeasured(Session& s, bool within, const QString& msg, const Measured& m) {
+    if (within) {
+        ReportPass(s, msg, m);
+    } else {
+        ReportFailure(s, msg, m);
+    }
 }
 
 void MarkPass(Session& s) {

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "reports/history_record.h"
+
 namespace marlix {
 
 class Session;
@@ -13,9 +15,12 @@ class Session;
 // An empty line, 46 hyphens and "Beginning of <name> test." in the log.
 void LogTestBanner(Session& s, int testIndex);
 // Seven blanks and msg in the log; the cell Pending Pass unless it failed.
-void ReportPass(Session& s, const QString& msg);
+// `m` goes to the measurement history with the test, port and outcome.
+void ReportPass(Session& s, const QString& msg, const Measured& m);
 // "===>>> " and msg; the cell Fail, AnyFail set, pause on failure if ticked.
-void ReportFailure(Session& s, const QString& msg);
+void ReportFailure(Session& s, const QString& msg, const Measured& m);
+// One or the other, as `within` says.
+void ReportMeasured(Session& s, bool within, const QString& msg, const Measured& m);
 // Closes the test's cell as Pass unless it failed.
 void MarkPass(Session& s);
 // One line in the results CSV file.

@@ -73,11 +73,11 @@ void RunSourceAttenuatorTest(Session& s) {
             line += QStringLiteral("        Limit = ") + PlainNumber(5 * k) +
                     QStringLiteral(" +/- ") + PlainNumber(Lim);
         }
-        if (std::fabs(Err) <= Lim) {
-            ReportPass(s, line);
-        } else {
-            ReportFailure(s, line);
-        }
+        ReportMeasured(s, std::fabs(Err) <= Lim, line,
+                       {QStringLiteral("Port ") + PlainNumber(port) +
+                            QStringLiteral(" Atten stage: ") + PlainNumber(5 * k) +
+                            QStringLiteral(" mean 2 GHz error"),
+                        Err, QStringLiteral("dB"), -Lim, Lim});
         // The CSV label has always said 2 GHz; readers of the file key on it.
         WriteCsvLine(s, QStringLiteral("Port ") + PlainNumber(port) +
                             QStringLiteral(" Atten stage: ") + PlainNumber(5 * k) +

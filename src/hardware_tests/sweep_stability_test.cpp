@@ -128,11 +128,8 @@ void RunSweepStabilityTest(Session& s) {
                 if (s.settings.ShowSpecs) {
                     line += QStringLiteral("        Limit = ") + PlainNumber(limit[mode + 2 * i]);
                 }
-                if (Worst <= limit[mode + 2 * i]) {
-                    ReportPass(s, line);
-                } else {
-                    ReportFailure(s, line);
-                }
+                ReportMeasured(s, Worst <= limit[mode + 2 * i], line,
+                               {heading, Worst, QStringLiteral("dB"), {}, limit[mode + 2 * i]});
             }
         }
     }

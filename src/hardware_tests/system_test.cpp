@@ -45,8 +45,10 @@ void RunSystemTest(Session& s) {
         // always fails and says so.
         QString value = QStringLiteral("no reading");
         bool within = false;
+        Measured m{QStringLiteral("Node ") + node.Name, {}, QStringLiteral("V"), node.Low, node.High};
         if (present) {
             const double r = LeadingNumber(readings.at(qsizetype(i)));
+            m.value = r;
             const float single = static_cast<float>(r);
             within = node.Low <= single && single <= node.High;
             value = PlainNumber(r);
@@ -55,22 +57,21 @@ void RunSystemTest(Session& s) {
         if (s.settings.AdcMode) {
             const QString msg =
                 QStringLiteral("Node ") + node.Name + QStringLiteral(": ") + value + limitText(node);
-            if (within) {
-                ReportPass(s, msg);
-            } else {
-                ReportFailure(s, msg);
-                failed = true;
-            }
+            ReportMeasured(s, within, msg, m);
+            failed = failed || !within;
         } else if (!within) {
             QString msg = QStringLiteral("Out of tolerance for node ") + node.Name +
                           QStringLiteral(": ") + value;
             if (s.settings.ShowSpecs) msg += limitText(node);
-            ReportFailure(s, msg);
+            ReportFailure(s, msg, m);
             failed = true;
         }
     }
 
-    if (!failed) ReportPass(s, QStringLiteral("All node voltage tests passed."));
+    if (!failed) {
+        ReportPass(s, QStringLiteral("All node voltage tests passed."),
+                   Measured{QStringLiteral("All node voltages")});
+    }
     MarkPass(s);
 }
 

@@ -62,11 +62,8 @@ void RunTraceNoiseTest(Session& s) {
         if (s.settings.ShowSpecs) {
             line += QStringLiteral("       Limit = ") + PlainNumber(limit[band]);
         }
-        if (Pk <= limit[band]) {
-            ReportPass(s, line);
-        } else {
-            ReportFailure(s, line);
-        }
+        ReportMeasured(s, Pk <= limit[band], line,
+                       {label[band] + T, Pk, QStringLiteral("dB"), {}, limit[band]});
         WriteCsvLine(s, label[band] + T + QStringLiteral(", ") + SignedBlankNumber(Pk));
     }
 

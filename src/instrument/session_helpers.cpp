@@ -35,6 +35,10 @@ void ConnectAnalyzer(Session& s) {
     s.info.MaxFrequency = LeadingNumber(a.parser->Execute(QStringLiteral("sens:freq:stop? MAX")));
 }
 
+QString AnalyzerDataFolder(AnalyzerFactory& factory) {
+    return factory.CreateApplication(kApplicationProgId)->GetSystemFolders()->DirectoryPath(0);
+}
+
 void ReadIdentity(Session& s) {
     const QString identity = s.analyzer.app->GetIdentity();
     const QStringList fields = identity.split(QLatin1Char(','));

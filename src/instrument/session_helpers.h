@@ -2,14 +2,18 @@
 
 // Small procedures every test uses: the preset, the waits and the bit test.
 
+#include <QString>
 #include <QtGlobal>
 
 namespace marlix {
 
 class Session;
+class AnalyzerFactory;
 
 // Connects to the analyzer application and prepares it; fills MaxFrequency.
 void ConnectAnalyzer(Session& s);
+// The analyzer application's data folder, without a check run.
+QString AnalyzerDataFolder(AnalyzerFactory& factory);
 // Fills Model, Serial, FirmwareRev and Options.
 void ReadIdentity(Session& s);
 // Presets the analyzer, then applies NoKeys and HideApp.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "app/history_commands.h"
 #include "ui/test_descriptions.h"
 
 namespace marlix::ui {
@@ -49,6 +50,7 @@ const Command kCommands[] = {
     {"toggle-wide", ActionKind::ToggleWide, Argument::None},
     {"info", ActionKind::Info, Argument::TestIndex},
     {"about", ActionKind::About, Argument::None},
+    {"trend", ActionKind::Trend, Argument::None},
 };
 
 QString argumentNeeded(const Command& c) {
@@ -69,7 +71,7 @@ QString ConsoleCommandList() {
         "Commands: begin, continue, pause, exit, view | yes, no, ok |\n"
         "  all-ports on|off, pause-on-failure on|off, unique on|off, show-limits on|off |\n"
         "  looping on|off, loops N, interval N, init-delay N, sweep-while-waiting on|off |\n"
-        "  toggle-limits, toggle-wide | info N (0-7), about, help |\n"
+        "  toggle-limits, toggle-wide | info N (0-7), about, trend, help |\n"
         "  an empty line presses the button that has the focus");
 }
 
@@ -166,6 +168,16 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
         std::fputs(qPrintable(QStringLiteral("Error: ") + description + QLatin1Char('\n')), err_);
         std::fflush(err_);
     });
+    connect(&model, &WindowModel::historyProblem, this,
+            [this](const QString& text) { print(QStringLiteral("[History] ") + text); });
+    connect(&model, &WindowModel::trendRequested, this,
+            [this](const QString& file, const QString& serial) {
+                QString error;
+                const QList<TrendSeries> trends = LoadTrends(file, serial, &error);
+                if (!error.isEmpty()) print(QStringLiteral("[Trend] ") + error.trimmed());
+                print(trends.isEmpty() ? QStringLiteral("[Trend] No passes recorded yet.")
+                                       : TrendTable(trends));
+            });
     connect(&model, &WindowModel::finished, this,
             [this](const QString& path) { print(QStringLiteral("Results folder: ") + path); });
     connect(&model, &WindowModel::commandHeld, this,

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <cstdio>
 
+#include "app/history_commands.h"
 #include "ui/about_window.h"
 #include "ui/box_presenter.h"
 #include "ui/clickable_label.h"
@@ -21,6 +22,7 @@
 #include "ui/info_window.h"
 #include "ui/main_controls.h"
 #include "ui/test_descriptions.h"
+#include "ui/trend_charts.h"
 #include "ui/twips.h"
 
 namespace marlix::ui {
@@ -65,6 +67,7 @@ MainWindow::MainWindow(WindowModel& model, QWidget* parent)
     menus->addAction(tr("&Help"))->setObjectName(QStringLiteral("mnuHelp"));
     menus->addAction(tr("&About"))->setObjectName(QStringLiteral("mnuAbout"));
     menus->addAction(tr("Ad&vanced"))->setObjectName(QStringLiteral("mnuAdvanced"));
+    menus->addAction(tr("&Trend"))->setObjectName(QStringLiteral("mnuTrend"));
 
     boxes_ = new BoxPresenter(model_, this);
     model_.setErrorsInBoxes(true);
@@ -130,6 +133,7 @@ void MainWindow::connectControls() {
     menu("mnuHelp", ActionKind::Help);
     menu("mnuAbout", ActionKind::About);
     menu("mnuAdvanced", ActionKind::Advanced);
+    menu("mnuTrend", ActionKind::Trend);
 }
 
 void MainWindow::connectModel() {
@@ -141,6 +145,16 @@ void MainWindow::connectModel() {
         if (c_->lblPrompt->isVisible()) c_->lblPrompt->repaint();
     });
     connect(&model_, &WindowModel::messageBoxShown, boxes_, &BoxPresenter::show);
+    connect(&model_, &WindowModel::trendRequested, this, &MainWindow::showTrend);
+    connect(&model_, &WindowModel::historyProblem, this, [this](const QString& text) {
+        // Not modal: the check goes on while the operator reads it.
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Measurement history"), text,
+                                    QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("msgHistory"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    });
     connect(&model_, &WindowModel::infoRequested, this, &MainWindow::showInfo);
     connect(&model_, &WindowModel::aboutRequested, this, &MainWindow::showAbout);
     connect(&model_, &WindowModel::helpRequested, this,
@@ -289,6 +303,17 @@ void MainWindow::showAbout() {
     if (!about_) about_ = new AboutWindow(this);
     about_->show();
     about_->raise();
+}
+
+void MainWindow::showTrend(const QString& historyFile, const QString& serial) {
+    if (trend_) trend_->close();
+    QString error;
+    const QList<TrendSeries> trends = LoadTrends(historyFile, serial, &error);
+    QString title = tr("%1 %2: every recorded measurement, closest to a limit first")
+                        .arg(model_.state().model, serial);
+    if (!error.isEmpty()) title += QLatin1Char('\n') + error.trimmed();
+    trend_ = new TrendWindow(trends, title, this);
+    trend_->show();
 }
 
 void MainWindow::showError(const QString& description) {

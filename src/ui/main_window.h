@@ -48,6 +48,7 @@ class MainWindow : public QMainWindow {
 
     void showInfo(int test);
     void showAbout();
+    void showTrend(const QString& historyFile, const QString& serial);
     void showError(const QString& description);
     void reportUnopened(const QString& path, const std::optional<QString>& reason);
 
@@ -56,6 +57,7 @@ class MainWindow : public QMainWindow {
     BoxPresenter* boxes_ = nullptr;
     QPointer<InfoWindow> info_;
     QPointer<AboutWindow> about_;
+    QPointer<QWidget> trend_;
     qreal dpi_ = 96;
     std::array<QPixmap, 4> cellIcons_;  // by CellState
     Focus shownFocus_ = Focus::None;

@@ -233,8 +233,9 @@ TEST_F(DiskFaults, AFullDiskKeepsEveryWholeLineWrittenBeforeIt) {
         << qPrintable(noStatus.err);
     EXPECT_EQ(readAll(results() + QStringLiteral("MarlixStatus.txt")), status);
     EXPECT_EQ(readAll(results() + QStringLiteral("MarlixLog.txt")), log);
+    // The history database is the earlier run's, closed whole.
     EXPECT_EQ(QDir(results()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"MarlixLog.csv", "MarlixLog.txt", "MarlixStatus.txt"}));
+              (QStringList{"MarlixHistory.db", "MarlixLog.csv", "MarlixLog.txt", "MarlixStatus.txt"}));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(HeldCommands, AnEmptyLineBeforeStartUpPressesBeginOnceItHasTheFocus) {
     f.post(ActionKind::Continue);  // port 2
     f.endInput();
     EXPECT_EQ(RunProgram(*f.session, {}), 0);
-    EXPECT_TRUE(f.session->anyPassRun);
+    EXPECT_NE(f.session->outcome.stage(), RunStage::NothingRun);
     EXPECT_EQ(f.window.state().status, QStringLiteral("Marlix Passed"));
 }
 

@@ -117,11 +117,11 @@ TEST_F(RecordingFixture, CellStatesFollowTheirTransitions) {
     s.CurrentTest = 4;
     MarkPass(s);
     EXPECT_EQ(cell(4), CellState::Pass);
-    ReportPass(s, "a");
+    ReportPass(s, "a", {});
     EXPECT_EQ(cell(4), CellState::PendingPass);
-    ReportFailure(s, "b");
+    ReportFailure(s, "b", {});
     EXPECT_EQ(cell(4), CellState::Fail);
-    ReportPass(s, "c");
+    ReportPass(s, "c", {});
     MarkPass(s);
     EXPECT_EQ(cell(4), CellState::Fail);
     EXPECT_TRUE(s.AnyFail);
@@ -131,8 +131,8 @@ TEST_F(RecordingFixture, CellStatesFollowTheirTransitions) {
 TEST_F(RecordingFixture, LinesBannerAndPacing) {
     s.CurrentTest = 4;
     LogTestBanner(s, 4);
-    ReportPass(s, "pass line");
-    ReportFailure(s, "");
+    ReportPass(s, "pass line", {});
+    ReportFailure(s, "", {});
     MarkPass(s);
     s.ResultsLog.close();
     EXPECT_EQ(f.fileLines("MarlixLog.txt"),
@@ -150,7 +150,7 @@ TEST_F(RecordingFixture, FailureColoursThePromptAndPausesWhenTicked) {
     QObject::connect(&f.window, &WindowModel::promptShown,
                      [&](const QString&) { colours << s.window.state().promptColour; });
     f.clock.at(10000, [&] { f.post(ActionKind::Continue); });
-    ReportFailure(s, "Out of tolerance");
+    ReportFailure(s, "Out of tolerance", {});
     EXPECT_EQ(prompts, (QStringList{"===>>> Out of tolerance", kPausePrompt}));
     EXPECT_EQ(colours, (QList<Rgb>{colours::PromptFailure, colours::PromptFailure}));
     EXPECT_EQ(s.window.state().promptColour, colours::PromptNeutral);

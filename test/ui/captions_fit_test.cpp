@@ -56,7 +56,7 @@ Room RoomFor(QWidget* w) {
         const int margin = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
         return {w->rect().adjusted(margin / 2, 0, -margin / 2, 0), false};
     }
-    if (auto* frame = qobject_cast<QGroupBox*>(w)) {
+    if (qobject_cast<QGroupBox*>(w)) {
         // The title sits on the frame's top edge, indented from its corner.
         return {w->rect().adjusted(8, 0, -8, 0), false};
     }

@@ -1,0 +1,44 @@
+#pragma once
+
+// The program's history commands, run instead of the check:
+//   --sync-history                       send unsent passes to the fleet
+//   --export-history [--serial S]        JSON Lines on standard output
+//   --trend [--serial S] [--out F] [--top N]
+//                                        the trend ranking as a table, or
+//                                        its plots as a PNG or SVG picture
+
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include "reports/trend.h"
+
+namespace marlix {
+
+class AnalyzerFactory;
+
+struct HistoryCommand {
+    enum class Kind { Sync, Export, Trend } kind = Kind::Trend;
+    QString serial;
+    QString out;
+    int top = 12;  // plots in a picture; 0: all
+};
+
+// Takes the history switches out of `args`; nullopt when there are none.
+// Throws Failure for a switch without its value or two commands at once.
+std::optional<HistoryCommand> TakeHistoryCommand(QStringList& args);
+
+// Writes the plots of `trends` as a picture; false and *error on failure.
+using TrendPictureWriter = std::function<bool(const QList<TrendSeries>& trends,
+                                              const QString& title, const QString& path,
+                                              QString* error)>;
+
+// Every history file of the analyzer's results folder. Returns the exit status.
+int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
+                      const TrendPictureWriter& writePicture, FILE* out, FILE* err);
+
+// The trends of one instrument from its history file; empty when none.
+QList<TrendSeries> LoadTrends(const QString& historyFile, const QString& serial, QString* error);
+
+}  // namespace marlix
