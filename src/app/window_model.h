@@ -126,14 +126,14 @@ public:
     // Counts every post and the end of input, so a wait can tell news from
     // commands it already found held.
     quint64 inputCount() const { return inputCount_; }
+    const OperatorAction& peek() const { return inbox_.front(); }
+    OperatorAction take() { return inbox_.takeFirst(); }
 
     // Set by a view that shows the error ending the program as a box for
     // the operator to close (the window); the core then waits for that box
     // as for any other. Without it the error is only reported (the console).
     void setErrorsInBoxes(bool on) { errorsInBoxes_ = on; }
     bool errorsInBoxes() const { return errorsInBoxes_; }
-    const OperatorAction& peek() const { return inbox_.front(); }
-    OperatorAction take() { return inbox_.takeFirst(); }
 
 signals:
     void changed();
