@@ -1,7 +1,6 @@
 #include "app/program.h"
 
 #include "app/prompts.h"
-
 #include "app/run_driver.h"
 #include "app/session.h"
 #include "app/startup.h"
