@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "app/startup.h"
+#include "app/switch_warnings.h"
 #include "fuzz_support.h"
 #include "instrument/errors.h"
 
@@ -21,6 +22,10 @@ struct Parsed {
 };
 
 Parsed parse(const QString& cmd) {
+    // Whatever the text, each warning about it is one line of its own.
+    for (const QString& warning : SwitchWarnings(cmd))
+        if (!warning.startsWith(QLatin1String("Warning: ")) || warning.contains(QLatin1Char('\n')))
+            std::abort();
     SessionSettings settings;
     WindowState window;
     try {

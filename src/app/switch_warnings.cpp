@@ -64,7 +64,8 @@ std::optional<QString> missingNumber(const QString& cmd, const char* sw) {
     const QString rest = cmd.mid(found + qsizetype(qstrlen(sw)));
     static const QRegularExpression number(QStringLiteral("^[ \\t]*[+-]?(\\d|\\.\\d)"));
     if (number.match(rest).hasMatch()) return std::nullopt;
-    return rest.trimmed().section(QLatin1Char(' '), 0, 0);
+    // One word of it, so that the warning stays one line.
+    return rest.simplified().section(QLatin1Char(' '), 0, 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ TEST(SwitchWarnings, NameTheWordThatIsNoSwitchOrTheMissingNumber) {
         {"-AUTO /EXIT", {"\"-AUTO\" is not a switch"}},
         {"/AUTO/EXTI", {"\"/AUTO/EXTI\" is not a switch"}},
         {"/LOOP abc", {"/LOOP expects a number, found \"abc\""}},
+        {"/LOOP x\ny", {"/LOOP expects a number, found \"x\""}},
         {"/AUTO /DELAY", {"/DELAY expects a number, found nothing"}},
         // The search still finds /LOOP in it, without a number: 5 passes.
         {"/LOOPS 4", {"\"/LOOPS\" is not a switch", "/LOOP expects a number, found \"S\""}},
@@ -32,6 +33,7 @@ TEST(SwitchWarnings, NameTheWordThatIsNoSwitchOrTheMissingNumber) {
             EXPECT_TRUE(warnings.at(i).startsWith("Warning: " + r.named.at(i) + ". Known switches: /AUTO /AUTO1 "))
                 << qPrintable(warnings.at(i));
             EXPECT_TRUE(warnings.at(i).endsWith("/ResourceName \"name\" /InstrumentName \"name\""));
+            EXPECT_FALSE(warnings.at(i).contains('\n'));
         }
     }
 }
