@@ -52,9 +52,7 @@ void RunNoiseFloorTest(Session& s) {
     QString line = QStringLiteral("Dynamic Range on ") + T + QStringLiteral(" = ") +
                    SignedBlankNumber(Range) + QStringLiteral(" dB. ");
     if (s.settings.ShowSpecs) line += QStringLiteral("       Limit = ") + PlainNumber(Lim);
-    // Both readings have two decimals; so has their difference, once the
-    // single-precision subtraction's stray digits are rounded away.
-    if (float(RoundHalfEven(Range, 2)) >= Lim) {
+    if (Range >= Lim) {
         ReportPass(s, line);
     } else {
         ReportFailure(s, line);

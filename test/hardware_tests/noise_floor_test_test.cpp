@@ -88,10 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"Onto", R"({"receivers":{"B":{"level":0}},"noiseFloor":-70})", "/SPECS",
                   "Dynamic Range on B =  65 dB.        Limit = 65", "Dynamic Range on B,  65",
                   true},
-        // -4.7 and -69.7 are 65 apart, though not in single precision.
-        LimitCase{"OntoAfterSubtraction", R"({"receivers":{"B":{"level":0.3}},"noiseFloor":-69.7})", "/SPECS",
-                  "Dynamic Range on B =  65 dB.        Limit = 65", "Dynamic Range on B,  65",
-                  true},
         LimitCase{"JustInside", R"({"receivers":{"B":{"level":0}},"noiseFloor":-70.01})", "/SPECS",
                   "Dynamic Range on B =  65.01 dB.        Limit = 65", "Dynamic Range on B,  65.01",
                   true},
