@@ -147,7 +147,7 @@ TEST_F(DiskFaults, ReadOnlyFoldersEndTheRunWithTheirReason) {
     makeReadOnly(data);
     const Outcome noFolder = run();
     EXPECT_EQ(noFolder.status, 2) << qPrintable(noFolder.err);
-    EXPECT_EQ(noFolder.err, QStringLiteral("Error: Cannot create the folder \"%1/Service/\".\n").arg(data))
+    EXPECT_EQ(noFolder.err, QStringLiteral("Error: Cannot create the folder \"%1/Service/\": Permission denied\n").arg(data))
         << qPrintable(noFolder.err);
     EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     readOnly.clear();
