@@ -37,6 +37,7 @@ public:
     }
     void processEvents() override { real_.processEvents(); }
     void wake() override { real_.wake(); }
+    qint64 elapsedMs() const override { return real_.elapsedMs(); }
     QDateTime currentDateTime() const override { return real_.currentDateTime(); }
     qint64 prescribedMs() const { return prescribed_; }
 

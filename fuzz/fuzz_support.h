@@ -19,13 +19,18 @@ class NoWaitClock : public EventClock {
 public:
     qint64 wait(qint64 ms, const std::function<bool()>& until) override {
         if (until && until()) return 0;
+        if (ms > 0) elapsed_ += ms;
         return ms < 0 ? 0 : ms;
     }
     void processEvents() override {}
     void wake() override {}
+    qint64 elapsedMs() const override { return elapsed_; }
     QDateTime currentDateTime() const override {
         return QDateTime(QDate(2026, 12, 4), QTime(15, 50, 48));
     }
+
+private:
+    qint64 elapsed_ = 0;
 };
 
 inline QString textOf(const std::uint8_t* data, std::size_t size) {

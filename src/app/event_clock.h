@@ -20,6 +20,11 @@ public:
     // Handles the events already pending, once, without waiting.
     virtual void processEvents() = 0;
 
+    // Program milliseconds since the clock started, counting every wait
+    // and the time between them, so a wait can tell how much of it is left
+    // after handlers that ran nested in it.
+    virtual qint64 elapsedMs() const = 0;
+
     // A wait in progress re-checks its condition (operator input arrived).
     virtual void wake() = 0;
 

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "reports/exit_record.h"
+#include "reports/status_file.h"
 
 namespace marlix {
 
@@ -46,6 +47,16 @@ int RunProgram(Session& s, const QString& commandLine) {
         endWithError(s, failure.description());
     } catch (const std::exception& e) {
         endWithError(s, QString::fromLocal8Bit(e.what()));
+    }
+    // A caller polls the status file for "Finished": a pass that will never
+    // get its verdict must end it too, with no result.
+    if (s.outcome.verdictMissing() && !s.ResultsPath.isEmpty()) {
+        try {
+            WriteStatusFile(s, QStringLiteral("UNFINISHED"));
+        } catch (const Failure& failure) {
+            // The first error is the one to report.
+            if (s.outcome.stage() != RunStage::Error) endWithError(s, failure.description());
+        }
     }
     // Every error that ends the program is reported, also one that a box of
     // the run has shown already.

@@ -8,7 +8,12 @@
 
 namespace marlix {
 
-RealClock::RealClock(double timeScale) : scale_(timeScale) {}
+RealClock::RealClock(double timeScale) : scale_(timeScale) { started_.start(); }
+
+qint64 RealClock::elapsedMs() const {
+    const qint64 real = scale_ > 0 ? std::llround(started_.elapsed() / scale_) : 0;
+    return skippedMs_ + real;
+}
 
 double RealClock::timeScaleFromEnvironment() {
     bool ok = false;
@@ -20,6 +25,7 @@ qint64 RealClock::wait(qint64 ms, const std::function<bool()>& until) {
     if (until && until()) return 0;
     if (ms >= 0 && scale_ == 0) {
         processEvents();
+        skippedMs_ += ms;
         return ms;
     }
     QElapsedTimer elapsed;

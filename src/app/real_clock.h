@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include "app/event_clock.h"
@@ -21,6 +22,7 @@ public:
     qint64 wait(qint64 ms, const std::function<bool()>& until) override;
     void processEvents() override;
     void wake() override;
+    qint64 elapsedMs() const override;
     QDateTime currentDateTime() const override;
 
     double timeScale() const { return scale_; }
@@ -30,6 +32,8 @@ signals:
 
 private:
     double scale_;
+    QElapsedTimer started_;
+    qint64 skippedMs_ = 0;  // waits that scale 0 let pass at once
 };
 
 }  // namespace marlix

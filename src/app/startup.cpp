@@ -1,6 +1,9 @@
 #include "app/startup.h"
 
 #include <QDir>
+#include <QFile>
+#include <filesystem>
+#include <system_error>
 
 #include "app/prompts.h"
 #include "app/run_driver.h"
@@ -45,9 +48,14 @@ QString quotedValue(const QString& cmd, qsizetype searchFrom, const char* sw) {
 
 void makeFolder(const QString& path) {
     if (QDir(path).exists()) return;
-    if (!QDir().mkdir(path))
-        throw FileError(QStringLiteral("Cannot create the folder \"%1\".")
-                            .arg(QDir::toNativeSeparators(path)));
+    // QDir says only whether it worked; the system's reason comes from here.
+    std::error_code error;
+    if (!std::filesystem::create_directory(QFile::encodeName(path).toStdString(), error)) {
+        const QString reason = error ? QString::fromLocal8Bit(error.message())
+                                     : QStringLiteral("something else of that name is in the way");
+        throw FileError(QStringLiteral("Cannot create the folder \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(path), reason));
+    }
 }
 
 }  // namespace

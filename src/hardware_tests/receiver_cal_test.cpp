@@ -25,8 +25,11 @@ void RunReceiverCalTest(Session& s) {
     a.activeChannel->TriggerSingleSweep(true);
 
     const float level = static_cast<float>(RoundHalfEven(a.activeMeasurement->GetTraceMean(), 2));
-    const float deviation =
-        static_cast<float>(std::fabs(static_cast<double>(level) - s.info.SourcePower));
+    // Judged to the reading's two decimals: the float reading against the
+    // double source power leaves digits nobody sees, which would fail a
+    // deviation that reads exactly as its limit.
+    const float deviation = static_cast<float>(
+        RoundHalfEven(std::fabs(static_cast<double>(level) - s.info.SourcePower), 2));
 
     QString msg = QStringLiteral("R1 Mean level = ") + SignedBlankNumber(level) +
                   QStringLiteral(" dBm.  Expected = ") + PlainNumber(s.info.SourcePower) +

@@ -71,6 +71,11 @@ void WriteStatusFile(Session& s, const QString& state) {
     } else if (state.compare(QLatin1String("FAIL"), Qt::CaseInsensitive) == 0) {
         status = QStringLiteral("Finished");
         result = QStringLiteral("FAIL");
+    } else if (state.compare(QLatin1String("UNFINISHED"), Qt::CaseInsensitive) == 0) {
+        // The program ends before the pass's verdict: the caller stops
+        // waiting and sees that no verdict came.
+        status = QStringLiteral("Finished");
+        result = QStringLiteral("None");
     } else {
         return;
     }

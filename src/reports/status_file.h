@@ -10,7 +10,9 @@ namespace marlix {
 
 class Session;
 
-// state "STARTED", "PASS" or "FAIL" in any letter case: rewrites the four
+// state "STARTED", "PASS", "FAIL" or "UNFINISHED" (Finished with the result
+// None: the program ended before a pass's verdict) in any letter case:
+// rewrites the four
 // lines of ResultsPath + "MarlixStatus.txt" and then the "STARTUP" settings
 // (organization and application "Marlix"; keys "Status", "Result",
 // "NumDate"). Any other state touches nothing. The file is replaced whole, so

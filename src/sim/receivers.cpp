@@ -36,6 +36,11 @@ QString ReceiverName(bool reference, int port, int ports) {
     return QStringLiteral("%1%2").arg(QChar(reference ? u'a' : u'b')).arg(port);
 }
 
+QString MeasuredReceiverName(const QString& name, int ports) {
+    if (ports >= kFirstNumberedCount && name == QLatin1String("R1")) return ReceiverName(true, 1, ports);
+    return name;
+}
+
 QStringList ReceiverNames(int ports) {
     QStringList names;
     const int count = ports < kFirstNumberedCount ? kLetterNamedPorts : ports;

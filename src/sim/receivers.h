@@ -19,6 +19,10 @@ struct ReceiverId {
 std::optional<ReceiverId> ParseReceiverName(const QString& name, int ports);
 // The name of a port's reference or test receiver.
 QString ReceiverName(bool reference, int port, int ports);
+// The receiver a measurement parameter names: from five ports up, "R1" is
+// taken as port 1's reference receiver "a1", the name the check asks for on
+// every model. Profiles still name receivers by their own names.
+QString MeasuredReceiverName(const QString& name, int ports);
 // Every receiver name of such an analyzer: references first, in port order.
 QStringList ReceiverNames(int ports);
 

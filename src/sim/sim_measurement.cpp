@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/receivers.h"
 #include "sim/sim_objects.h"
 #include "sim/sim_state.h"
 
@@ -17,13 +18,14 @@ constexpr int kTraceMathDivide = 3;
 
 void SimMeasurement::SetParameter(const QString& receiver, int sourcePort) {
     s_->call("Measurement.SetParameter", {receiver, sourcePort}, [&] {
-        s_->checkReceiver(receiver);
+        const QString name = MeasuredReceiverName(receiver, s_->profile->ports);
+        s_->checkReceiver(name);
         s_->checkPort(sourcePort);
         MeasurementState& m = s_->measurement;
-        m.receiver = receiver;
+        m.receiver = name;
         m.sourcePort = sourcePort;
         m.data.reset();  // the next sweep shows the new parameter
-        s_->measurements.first().receiver = receiver;
+        s_->measurements.first().receiver = name;
         s_->measurements.first().sourcePort = sourcePort;
     });
 }

@@ -149,7 +149,7 @@ TEST_F(DiskFaults, ReadOnlyFoldersEndTheRunWithTheirReason) {
     makeReadOnly(data);
     const Outcome noFolder = run();
     EXPECT_EQ(noFolder.status, 2) << qPrintable(noFolder.err);
-    EXPECT_EQ(noFolder.err, QStringLiteral("Error: Cannot create the folder \"%1/Service/\".\n").arg(data))
+    EXPECT_EQ(noFolder.err, QStringLiteral("Error: Cannot create the folder \"%1/Service/\": Permission denied\n").arg(data))
         << qPrintable(noFolder.err);
     EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     readOnly.clear();
@@ -225,7 +225,8 @@ TEST_F(DiskFaults, AFullDiskKeepsEveryWholeLineWrittenBeforeIt) {
     // started. The status file a caller polls stays the earlier one, whole,
     // with nothing half-written beside it, and the earlier log is not touched.
     const QByteArray status = readAll(results() + QStringLiteral("MarlixStatus.txt"));
-    ASSERT_TRUE(status.startsWith("[STATUS] Started\r\n")) << status.toStdString();
+    // The full log ended the pass before its verdict: the status says so.
+    ASSERT_TRUE(status.startsWith("[STATUS] Finished\r\n[RESULT] None\r\n")) << status.toStdString();
     const Outcome noStatus = run(rlim_t(status.size() / 2));
     EXPECT_EQ(noStatus.status, 2) << qPrintable(noStatus.err);
     EXPECT_EQ(noStatus.err,

@@ -119,3 +119,36 @@ TEST(ReceiverDisplay, EveryReceiverOfEveryPortIsShown) {
         }
     }
 }
+
+// Five ports and more name their receivers a1.., b1..; the check still asks
+// for "R1" in Receiver Cal, which the analyzer takes as a1.
+TEST(FullPass, SixAndTwelvePorts) {
+    for (const auto& [name, ports] : {std::pair{"healthy-6port.json", 6}, std::pair{"healthy-12port.json", 12}}) {
+        SCOPED_TRACE(name);
+        SessionFixture f(shippedProfile(name));
+        f.endInput();
+        // The window stays open, so the pass ends with the receiver display.
+        ASSERT_EQ(RunProgram(*f.session, QStringLiteral("/AUTO1")), 0);
+        const QStringList log = f.logLines();
+        QStringList expected{"System", "Phase Lock", "Receiver Cal"};
+        for (int port = 1; port <= ports; ++port) {
+            expected << "Receivers" << "Src Attenuator (Ref=15dB)" << "Noise Floor" << "Trace Noise";
+            if (port % 2 == 1) expected << "Swp Stability";
+        }
+        EXPECT_EQ(banners(log), expected);
+        EXPECT_TRUE(log.filter("===>>>").isEmpty()) << log.filter("===>>>").join('\n').toStdString();
+        EXPECT_EQ(log.last(), QStringLiteral("[MARLIX RESULT] PASS"));
+        EXPECT_TRUE(f.journalWith(" !! ").isEmpty()) << f.journalWith(" !! ").join('\n').toStdString();
+        EXPECT_EQ(f.journalWith("SetParameter(\"R1\", 1)").size(), 1);
+        // Each port's own receivers, each pair of ports its own attenuator register.
+        for (int port = 1; port <= ports; ++port) {
+            EXPECT_FALSE(f.journalWith(QStringLiteral("SetParameter(\"b%1\", %1)").arg(port)).isEmpty()) << port;
+            EXPECT_FALSE(f.journalWith(QStringLiteral("SetParameter(\"a%1\", %1)").arg(port)).isEmpty()) << port;
+        }
+        for (int pair = 0; pair < ports / 2; ++pair)
+            EXPECT_EQ(f.journalWith(QStringLiteral("DIAG:POKE:LONG  %1,").arg(66596 + pair * 16777216LL)).size(), 18) << pair;
+        // RcvrDisp: every receiver but a1 gets a window of its own.
+        EXPECT_EQ(f.journalWith("App.CreateMeasurement").size(), 2 * ports - 1);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(f.window.state().cells[i], CellState::Pass) << i;
+    }
+}

@@ -99,7 +99,22 @@ TEST_F(PromptFixture, DelayZeroHandlesNoEvent) {
     EXPECT_EQ(f.clock.eventPumps(), 0);
     Delay(s, 1500);
     EXPECT_TRUE(s.settings.WideLimits);
-    EXPECT_GE(f.clock.nowMs(), 1500 + 500);
+    // The toggle's own half-second wait ran inside this one and counts towards it.
+    EXPECT_EQ(f.clock.nowMs(), 1500);
+}
+
+// A pause inside the 1.5 s failure wait: once Continue ends it, only what is
+// left of the 1.5 s remains; a pause longer than the wait leaves nothing.
+TEST_F(PromptFixture, APauseInsideAWaitCountsTowardsIt) {
+    for (const qint64 continueAt : {600, 4000}) {
+        SCOPED_TRACE(continueAt);
+        const qint64 start = f.clock.nowMs();
+        s.window.state().pauseVisible = true;
+        f.clock.at(start + 100, [&] { f.post(ActionKind::Pause); });
+        f.clock.at(start + continueAt, [&] { f.post(ActionKind::Continue); });
+        Delay(s, 1500);
+        EXPECT_EQ(f.clock.nowMs() - start, std::max<qint64>(continueAt, 1500));
+    }
 }
 
 struct RecordingFixture : PromptFixture {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSettings>
 
 #include "app/program.h"
 #include "app/session.h"
@@ -109,7 +110,39 @@ TEST(RunDriver, ExitDuringAWaitKeepsTheLogWithoutFooter) {
     const QStringList log = r.f.logLines();
     EXPECT_FALSE(log.isEmpty());
     EXPECT_FALSE(log.last().startsWith("[MARLIX RESULT]"));
-    EXPECT_EQ(r.f.fileLines("MarlixStatus.txt").first(), QStringLiteral("[STATUS] Started"));
+    EXPECT_EQ(r.f.fileLines("MarlixStatus.txt").mid(0, 2), (QStringList{"[STATUS] Finished", "[RESULT] None"}));
+}
+
+// A pass that never gets its verdict still ends the status a caller polls,
+// with no result; one that does keeps its verdict.
+TEST(RunDriver, APassWithoutVerdictEndsTheStatusWithResultNone) {
+    const struct {
+        const char* name;
+        QByteArray profile;
+        const char* commandLine;
+        bool endInput;
+        int status;
+        QString result;
+    } rows[] = {
+        {"end of input at the port prompt", "{}", "", true, 3, "None"},
+        {"error in the middle of a pass",
+         R"({"faults": [{"operation": "Measurement.GetTraceMean", "call": 1, "description": "Board gone"}]})",
+         "/AUTO", false, 2, "None"},
+        {"automatic pass with its verdict", "{}", "/AUTO", false, 0, "PASS"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Pass r(row.profile);
+        if (!*row.commandLine) r.f.post(ActionKind::Begin);
+        if (row.endInput) r.f.endInput();
+        EXPECT_EQ(r.run(QLatin1String(row.commandLine)), row.status);
+        EXPECT_EQ(r.f.fileLines("MarlixStatus.txt").mid(0, 2),
+                  (QStringList{"[STATUS] Finished", "[RESULT] " + row.result}));
+        QSettings settings(QStringLiteral("Marlix"), QStringLiteral("Marlix"));
+        settings.beginGroup(QStringLiteral("STARTUP"));
+        EXPECT_EQ(settings.value(QStringLiteral("Status")).toString(), QStringLiteral("Finished"));
+        EXPECT_EQ(settings.value(QStringLiteral("Result")).toString(), row.result);
+    }
 }
 
 TEST(RunDriver, EndOfInputAtThePortPromptStopsTheCheck) {

@@ -90,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "       R1 Mean level =  2.5 dBm.  Expected = 2 dBm.", "Rcvr Cal R1 Mean level,  2.5"},
         CalCase{"FractionalLevel", 0, -0.25, "",
                 "       R1 Mean level = -.25 dBm.  Expected = 0 dBm.", "Rcvr Cal R1 Mean level, -.25"},
+        // A deviation that reads as the limit passes, whatever digits the
+        // single-precision reading leaves against the source power.
+        CalCase{"DeviationReadsAsTheLimit", -4.3, -3, "/SPECS",
+                "       R1 Mean level = -7.3 dBm.  Expected = -4.3 dBm.       Limit = 3",
+                "Rcvr Cal R1 Mean level, -7.3"},
         // The expected level is a double in plain form.
         CalCase{"ExpectedLevelInFull", -4.123456789, 0, "",
                 "       R1 Mean level = -4.12 dBm.  Expected = -4.123456789 dBm.",

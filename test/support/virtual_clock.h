@@ -20,6 +20,7 @@ public:
     qint64 wait(qint64 ms, const std::function<bool()>& until) override;
     void processEvents() override;
     void wake() override {}
+    qint64 elapsedMs() const override { return now_; }
     QDateTime currentDateTime() const override { return start_.addMSecs(now_); }
 
     // Runs `action` once virtual time reaches `atMs` (inside a wait).
