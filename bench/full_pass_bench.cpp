@@ -6,6 +6,7 @@
 //   build/marlix_bench            every row (about two minutes)
 //   build/marlix_bench pass       the pass rows only (about half a minute)
 //   build/marlix_bench soak       the soak row only
+//   build/marlix_bench history    what recording the history adds to a pass
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include "app/session.h"
 #include "app/window_model.h"
 #include "sim/simulated_analyzer.h"
+#include "history_bench.h"
 #include "soak.h"
 
 namespace {
@@ -103,6 +105,10 @@ int main(int argc, char* argv[]) {
     const QStringList rows = app.arguments().mid(1);
     bool ok = true;
     if (rows.isEmpty() || rows.contains(QStringLiteral("pass"))) ok = runPassRows() && ok;
+    if (rows.isEmpty() || rows.contains(QStringLiteral("history"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunHistoryRow() && ok;
+    }
     if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunSoak(10, 1000) && ok;
