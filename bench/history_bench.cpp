@@ -1,6 +1,6 @@
 // The history row: a whole automatic pass at time scale 0 (which records
 // its history as it goes), and the recording of that same pass replayed on
-// its own into a fresh database (open, pass row, each measurement committed,
+// its own into a history file (open, pass row, each measurement committed,
 // verdict, archive name). The second over the first less the second is what
 // recording adds to a pass.
 
@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -33,10 +34,9 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// One pass; leaves its recorded pass in *recorded.
-double timedPass(PassRecord* recorded) {
-    QTemporaryDir dir;
-    const QJsonObject profile{{"directoryPath", dir.path()}};
+// One pass in `folder`; leaves its recorded pass in *recorded.
+double timedPass(const QString& folder, PassRecord* recorded) {
+    const QJsonObject profile{{"directoryPath", folder}};
     sim::SimulatedAnalyzer analyzer(sim::SimulatedAnalyzer::parseProfile(
         QJsonDocument(profile).toJson(), QStringLiteral("benchmark profile")));
     RealClock clock(0);
@@ -58,41 +58,63 @@ double timedPass(PassRecord* recorded) {
     return seconds;
 }
 
-double timedRecording(const PassRecord& pass) {
+// Opening `file` and recording `pass` in it as a pass does.
+double timedRecording(const QString& file, const PassRecord& pass) {
+    QElapsedTimer wall;
+    wall.start();
+    QString error;
+    const auto store = HistoryStore::openLocal(file, &error);
+    if (!store) return -1;
+    PassRecord row = pass;
+    row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.verdict.clear();
+    store->putPass(row, false);
+    for (qsizetype i = 0; i < pass.measurements.size(); ++i)
+        store->putMeasurement(row.id, int(i + 1), pass.measurements[i]);
+    store->finishPass(row.id, pass.verdict, pass.ended);
+    store->setArchive(row.id, pass.archive);
+    return wall.nsecsElapsed() / 1e9;
+}
+
+double timedCreation() {
     QTemporaryDir dir;
     QElapsedTimer wall;
     wall.start();
     QString error;
     const auto store = HistoryStore::openLocal(dir.path() + QLatin1String("/h.db"), &error);
-    if (!store) return -1;
-    PassRecord row = pass;
-    row.verdict.clear();
-    store->putPass(row, false);
-    for (qsizetype i = 0; i < pass.measurements.size(); ++i)
-        store->putMeasurement(pass.id, int(i + 1), pass.measurements[i]);
-    store->finishPass(pass.id, pass.verdict, pass.ended);
-    store->setArchive(pass.id, pass.archive);
-    return wall.nsecsElapsed() / 1e9;
+    return store ? wall.nsecsElapsed() / 1e9 : -1;
 }
 
 }  // namespace
 
 bool RunHistoryRow() {
+    // An instrument's history exists from its first pass on: the passes
+    // timed here find it, as every later pass does.
+    QTemporaryDir dir;
     PassRecord recorded;
-    std::vector<double> passes, recordings;
-    for (int i = 0; i < kRuns; ++i) passes.push_back(timedPass(&recorded));
+    timedPass(dir.path(), &recorded);
+    std::vector<double> passes, recordings, creations;
+    for (int i = 0; i < kRuns; ++i) passes.push_back(timedPass(dir.path(), &recorded));
     if (recorded.measurements.isEmpty()) {
         std::printf("history: the pass recorded nothing\n");
         return false;
     }
-    for (int i = 0; i < kRuns; ++i) recordings.push_back(timedRecording(recorded));
+    QTemporaryDir scratch;
+    const QString file = scratch.path() + QLatin1String("/h.db");
+    timedRecording(file, recorded);
+    for (int i = 0; i < kRuns; ++i) {
+        recordings.push_back(timedRecording(file, recorded));
+        creations.push_back(timedCreation());
+    }
     const double pass = median(passes), recording = median(recordings);
     const double share = recording / (pass - recording);
     std::printf("history: automatic pass at time scale 0, built-in profile, median of %d\n", kRuns);
     std::printf("  measurements recorded        %8lld\n", static_cast<long long>(recorded.measurements.size()));
     std::printf("  whole pass, recording on     %8.4f s\n", pass);
-    std::printf("  its recording alone          %8.4f s\n", recording);
+    std::printf("  its recording alone          %8.4f s   (open, pass row, each measurement committed)\n", recording);
     std::printf("  recording / rest of the pass %8.4f   (target <= 0.10)\n", share);
+    std::printf("  creating a new history file  %8.4f s   (an instrument's first pass only)\n",
+                median(creations));
     return share <= 0.10;
 }
 
