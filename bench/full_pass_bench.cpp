@@ -7,6 +7,7 @@
 //   build/marlix_bench pass       the pass rows only (about half a minute)
 //   build/marlix_bench soak       the soak row only
 //   build/marlix_bench network    the network rows only (about half a minute)
+//   build/marlix_bench history    what recording the history adds to a pass
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include "app/window_model.h"
 #include "sim/simulated_analyzer.h"
 #include "network.h"
+#include "history_bench.h"
 #include "soak.h"
 
 namespace {
@@ -109,6 +111,10 @@ int main(int argc, char* argv[]) {
     if (rows.isEmpty() || rows.contains(QStringLiteral("network"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunNetworkRows() && ok;
+    }
+    if (rows.isEmpty() || rows.contains(QStringLiteral("history"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunHistoryRow() && ok;
     }
     if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
         std::fflush(stdout);

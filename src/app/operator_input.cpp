@@ -29,6 +29,8 @@ bool available(const Session& s, const OperatorAction& a) {
             return w.pauseVisible;
         case ActionKind::ViewResults:
             return w.viewVisible;
+        case ActionKind::Trend:  // the instrument's history is known once start-up found it
+            return !s.ResultsPath.isEmpty();
         case ActionKind::Yes:
         case ActionKind::No:
         case ActionKind::Ok:

@@ -50,7 +50,10 @@ QVariant text(const QString& s) { return s.isNull() ? QVariant(QString(QLatin1St
 
 }  // namespace
 
+HistoryStore::HistoryStore(const QString& connection) : connection_(connection) {}
+
 HistoryStore::~HistoryStore() {
+    putMeasurement_.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
         if (db.isOpen()) db.close();
@@ -70,8 +73,8 @@ std::unique_ptr<HistoryStore> HistoryStore::openLocal(const QString& file, QStri
     }
     // Each measurement is committed on its own: the write-ahead log keeps a
     // commit when the program is killed, at a fraction of a full sync's cost.
-    if (!store->setUp({QStringLiteral("PRAGMA journal_mode=WAL"),
-                       QStringLiteral("PRAGMA synchronous=NORMAL"),
+    if (!store->setUp({QStringLiteral("PRAGMA synchronous=NORMAL"),
+                       QStringLiteral("PRAGMA journal_mode=WAL"),
                        QStringLiteral("PRAGMA foreign_keys=ON")}) ||
         !store->createSchema()) {
         *error = store->lastError();
@@ -119,7 +122,15 @@ bool HistoryStore::setUp(const QStringList& statements) {
     return true;
 }
 
-bool HistoryStore::createSchema() { return setUp(kSchema); }
+// In one transaction: one commit instead of one per table on a new file.
+bool HistoryStore::createSchema() {
+    if (!transaction()) return false;
+    if (!setUp(kSchema)) {
+        rollback();
+        return false;
+    }
+    return commit();
+}
 
 bool HistoryStore::transaction() {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -167,17 +178,26 @@ bool HistoryStore::putPass(const PassRecord& p, bool sent) {
 }
 
 bool HistoryStore::putMeasurement(const QString& passId, int sequence, const MeasurementRecord& m) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral(
-        "INSERT INTO marlix_measurement (pass_id, sequence, test_index, test_name, port, "
-        "description, value, unit, lower_limit, upper_limit, passed, recorded) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (pass_id, sequence) DO NOTHING"));
+    if (!putMeasurement_) {
+        putMeasurement_ = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_, false));
+        if (!putMeasurement_->prepare(QStringLiteral(
+                "INSERT INTO marlix_measurement (pass_id, sequence, test_index, test_name, port, "
+                "description, value, unit, lower_limit, upper_limit, passed, recorded) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT (pass_id, sequence) DO NOTHING"))) {
+            error_ = putMeasurement_->lastError().text();
+            putMeasurement_.reset();
+            return false;
+        }
+    }
+    QSqlQuery& q = *putMeasurement_;
+    int position = 0;
     for (const QVariant& v :
          {QVariant(passId), QVariant(sequence), QVariant(m.testIndex), text(m.testName),
           QVariant(m.port), text(m.measured.description), optionalNumber(m.measured.value),
           text(m.measured.unit), optionalNumber(m.measured.lower), optionalNumber(m.measured.upper),
           QVariant(m.passed ? 1 : 0), timeText(m.recorded)})
-        q.addBindValue(v);
+        q.bindValue(position++, v);
     return run(q, &error_);
 }
 

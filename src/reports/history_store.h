@@ -12,6 +12,8 @@
 #include "reports/fleet_url.h"
 #include "reports/history_record.h"
 
+class QSqlQuery;
+
 namespace marlix {
 
 class HistoryStore {
@@ -47,13 +49,15 @@ public:
     QString lastError() const { return error_; }
 
 private:
-    explicit HistoryStore(const QString& connection) : connection_(connection) {}
+    explicit HistoryStore(const QString& connection);
     bool createSchema();
     bool setUp(const QStringList& statements);
     QList<PassRecord> readPasses(const QString& where, const QString& value);
 
     QString connection_;
     QString error_;
+    // Prepared once: a pass reports dozens of measurements.
+    std::unique_ptr<QSqlQuery> putMeasurement_;
 };
 
 }  // namespace marlix

@@ -194,7 +194,8 @@ TrendWindow::TrendWindow(const QList<TrendSeries>& trends, const QString& title,
     }
     scroll->setWidget(grid);
     outer->addWidget(scroll);
-    resize(kTrendColumns * kTrendChartSize.width() + 60, 2 * kTrendChartSize.height() + 120);
+    // Room for the grid's margins and the vertical scroll bar: no sideways scrolling.
+    resize(kTrendColumns * kTrendChartSize.width() + 110, 2 * kTrendChartSize.height() + 120);
 }
 
 }  // namespace marlix::ui

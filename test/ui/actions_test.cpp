@@ -134,8 +134,9 @@ TEST_F(ActionsTest, EachControlPostsItsAction) {
              t.menu("mnuHelp");
              t.menu("mnuAbout");
              t.menu("mnuAdvanced");
+             t.menu("mnuTrend");
          },
-         {{ActionKind::Help}, {ActionKind::About}, {ActionKind::Advanced}}},
+         {{ActionKind::Help}, {ActionKind::About}, {ActionKind::Advanced}, {ActionKind::Trend}}},
     };
     for (const Case& c : cases) {
         posted();

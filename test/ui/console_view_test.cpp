@@ -38,6 +38,7 @@ TEST(ConsoleCommands, EachCommandStandsForItsControl) {
         {"toggle-wide", ActionKind::ToggleWide, false, "", 0},
         {"info 7", ActionKind::Info, false, "", 7},
         {"about", ActionKind::About, false, "", 0},
+        {"trend", ActionKind::Trend, false, "", 0},
         {"", ActionKind::Default, false, "", 0},
     };
     for (const Row& r : rows) {

@@ -156,10 +156,10 @@ TEST_F(LayoutTest, ControlsSitInTheirFrames) {
 
 TEST_F(LayoutTest, MenusAreCommandsOnTheBarInOrder) {
     const QList<QAction*> actions = window->menuBar()->actions();
-    ASSERT_EQ(actions.size(), 3);
-    const char* names[] = {"mnuHelp", "mnuAbout", "mnuAdvanced"};
-    const char* captions[] = {"&Help", "&About", "Ad&vanced"};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(actions.size(), 4);
+    const char* names[] = {"mnuHelp", "mnuAbout", "mnuAdvanced", "mnuTrend"};
+    const char* captions[] = {"&Help", "&About", "Ad&vanced", "&Trend"};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(actions[i]->objectName(), QString::fromLatin1(names[i]));
         EXPECT_EQ(actions[i]->text(), QString::fromLatin1(captions[i]));
         EXPECT_EQ(actions[i]->menu(), nullptr);
