@@ -24,35 +24,14 @@
 #include "sim/simulated_analyzer.h"
 #include "network.h"
 #include "history_bench.h"
+#include "bench_support.h"
 #include "soak.h"
 
 namespace {
 
-// Adds up the program time of every timed wait, as the program asked for it.
-class CountingClock : public marlix::EventClock {
-public:
-    explicit CountingClock(marlix::RealClock& real) : real_(real) {}
-    qint64 wait(qint64 ms, const std::function<bool()>& until) override {
-        const qint64 passed = real_.wait(ms, until);
-        if (ms >= 0) prescribed_ += passed;
-        return passed;
-    }
-    void processEvents() override { real_.processEvents(); }
-    void wake() override { real_.wake(); }
-    qint64 elapsedMs() const override { return real_.elapsedMs(); }
-    QDateTime currentDateTime() const override { return real_.currentDateTime(); }
-    qint64 prescribedMs() const { return prescribed_; }
+using marlix::bench::CountingClock;
+using marlix::bench::cpuSeconds;
 
-private:
-    marlix::RealClock& real_;
-    qint64 prescribed_ = 0;
-};
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
 
 struct Result {
     int status;
