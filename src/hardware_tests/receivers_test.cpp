@@ -24,7 +24,10 @@ void CheckReceiver(Session& s, const QString& name, const QString& label, float 
     m.SetParameter(name, s.CurrentPort);
     s.analyzer.activeChannel->TriggerSingleSweep(true);
     const float pk = static_cast<float>(RoundHalfEven(m.GetTracePeakToPeak(), 2));
-    const float mean = static_cast<float>(RoundHalfEven(m.GetTraceMean(), 2));
+    // Kept in double: a two-decimal mean such as -6.3 widened back from
+    // single precision would carry a residue that fails an error reading
+    // exactly its limit.
+    const double mean = RoundHalfEven(m.GetTraceMean(), 2);
 
     const QString csvName = QStringLiteral("Receiver ") + name;
     const QString dB = QStringLiteral("dB");
@@ -33,7 +36,7 @@ void CheckReceiver(Session& s, const QString& name, const QString& label, float 
                        QStringLiteral(" dB. ") + limitTail(s, pkLimit),
                    {csvName + QStringLiteral(" pk-pk level"), pk, dB, {}, pkLimit});
 
-    const double err = std::fabs(s.info.SourcePower - static_cast<double>(mean));
+    const double err = std::fabs(s.info.SourcePower - mean);
     const double shownErr = RoundHalfEven(err, 2);
     // Judged on the unrounded error, in single precision like the limit.
     ReportMeasured(s, static_cast<float>(err) <= meanLimit,

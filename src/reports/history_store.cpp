@@ -75,7 +75,10 @@ std::unique_ptr<HistoryStore> HistoryStore::openLocal(const QString& file, QStri
     // commit when the program is killed, at a fraction of a full sync's cost.
     if (!store->setUp({QStringLiteral("PRAGMA synchronous=NORMAL"),
                        QStringLiteral("PRAGMA journal_mode=WAL"),
-                       QStringLiteral("PRAGMA foreign_keys=ON")}) ||
+                       QStringLiteral("PRAGMA foreign_keys=ON"),
+                       // The program only appends: a small page cache keeps a
+                       // loop run of days at the memory of its first passes.
+                       QStringLiteral("PRAGMA cache_size=-256")}) ||
         !store->createSchema()) {
         *error = store->lastError();
         return nullptr;

@@ -183,7 +183,9 @@ TEST_F(FleetHistory, PassesMissedWhileTheServerWasDownAreSentOnce) {
         const auto target = ParseFleetUrl(cluster.url(), &error);
         if (const auto fleet = HistoryStore::openFleet(*target, &error)) {
             complete = 0;
-            for (const PassRecord& p : fleet->passes()) complete += p.verdict.isEmpty() ? 0 : 1;
+            // The archive name is the last thing a pass of this run writes.
+            for (const PassRecord& p : fleet->passes())
+                complete += p.verdict.isEmpty() || p.archive.isEmpty() ? 0 : 1;
         }
     }
     ASSERT_EQ(complete, 2);

@@ -163,6 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {kR1Pk, "===>>> R1 Mean error =  2 dB. ", kAPk, kAMean},
                     {kCsv[0], "Receiver R1 Mean error,  2", kCsv[2], kCsv[3]}},
+        // -6.3 has no exact single-precision value; an error that reads 2
+        // against a limit of 2 must not fail on that.
+        PortOneCase{"MeanErrorOntoLimitFromDecimals",
+                    TwoPort(Receiver(-2.0, 0.35), kA, -4.3),
+                    "",
+                    {kR1Pk, "       R1 Mean error =  2 dB. ", kAPk, kAMean},
+                    {kCsv[0], "Receiver R1 Mean error,  2", kCsv[2], kCsv[3]}},
         // Exactly 21 GHz gets no upper-range line.
         PortOneCase{"TwentyOneGigahertz", TwoPort(kR1, kA, -5, 21e9), "",
                     {kR1Pk, kR1Mean, kAPk, kAMean}, kCsv},
