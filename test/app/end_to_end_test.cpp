@@ -136,6 +136,9 @@ TEST_F(EndToEnd, TheWindowEndsAnAutomaticRunWithTheConsolesStatus) {
 }
 
 TEST_F(EndToEnd, AnUnattendedWindowRunEndsAfterAnErrorByItself) {
+#ifndef MARLIX_PROGRAM_HAS_WINDOW
+    GTEST_SKIP() << "this build of the program has no window";
+#endif
     // At this scale the error box's minute lasts 1.2 s.
     QElapsedTimer took;
     took.start();
