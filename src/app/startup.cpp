@@ -1,13 +1,11 @@
 #include "app/startup.h"
 
 #include <QDir>
-#include <QFile>
-#include <filesystem>
-#include <system_error>
 
 #include "app/prompts.h"
 #include "app/run_driver.h"
 #include "app/test_table.h"
+#include "instrument/make_folder.h"
 #include "instrument/model_table.h"
 #include "instrument/number_text.h"
 #include "instrument/power_limit_guard.h"
@@ -44,18 +42,6 @@ QString quotedValue(const QString& cmd, qsizetype searchFrom, const char* sw) {
                           .arg(QLatin1String(sw)));
     }
     return cmd.mid(q1 + 1, q2 - q1 - 1);
-}
-
-void makeFolder(const QString& path) {
-    if (QDir(path).exists()) return;
-    // QDir says only whether it worked; the system's reason comes from here.
-    std::error_code error;
-    if (!std::filesystem::create_directory(QFile::encodeName(path).toStdString(), error)) {
-        const QString reason = error ? QString::fromLocal8Bit(error.message())
-                                     : QStringLiteral("something else of that name is in the way");
-        throw FileError(QStringLiteral("Cannot create the folder \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(path), reason));
-    }
 }
 
 }  // namespace
@@ -190,11 +176,11 @@ void Form_Load(Session& s, const QString& commandLine) {
         base.chop(1);
     const QString sep = QDir::separator();
     QString path = base + sep + QStringLiteral("Service") + sep;
-    makeFolder(path);
+    MakeFolder(path);
     path += QStringLiteral("Results") + sep;
-    makeFolder(path);
+    MakeFolder(path);
     path += SafeFolderName(info.Model) + QLatin1Char('_') + SafeFolderName(info.Serial) + sep;
-    makeFolder(path);
+    MakeFolder(path);
     s.ResultsPath = QDir::toNativeSeparators(path);
 
     CheckGlobalPowerLimit(s);

@@ -1,10 +1,10 @@
 #include "instrument/scpi_backend.h"
 
-#include <QDir>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "instrument/make_folder.h"
 #include "instrument/scpi_connection.h"
 #include "instrument/scpi_link.h"
 
@@ -173,9 +173,7 @@ class LocalFolders : public SystemFolders {
         if (index != 0)
             throw AnalyzerError(QStringLiteral("Folder index %1 is not known").arg(index));
         const QString folder = LocalDataFolder();
-        if (!QDir().mkpath(folder))
-            throw FileError(QStringLiteral("Cannot create the folder \"%1\".")
-                                .arg(QDir::toNativeSeparators(folder)));
+        MakeFolder(folder, true);
         return folder;
     }
 };
