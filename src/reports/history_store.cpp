@@ -27,6 +27,9 @@ const QStringList kSchema = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS marlix_pass_serial ON marlix_pass (serial, started)"),
 };
 
+// Any number the fleet's other users leave alone: "Marl".
+constexpr qint64 kSchemaLock = 0x4d61726c;
+
 QVariant timeText(const QDateTime& t) {
     return t.isValid() ? QVariant(t.toUTC().toString(Qt::ISODateWithMs)) : QVariant(QMetaType::fromType<QString>());
 }
@@ -106,8 +109,11 @@ std::unique_ptr<HistoryStore> HistoryStore::openFleet(const FleetTarget& target,
         *error = db.lastError().text().trimmed();
         return nullptr;
     }
+    // Stations switched on together may all find the tables missing; the
+    // server's "IF NOT EXISTS" does not keep two creators apart, so they
+    // take turns on a lock held until the tables are committed.
     if (!store->setUp({QStringLiteral("SET client_min_messages TO WARNING")}) ||
-        !store->createSchema()) {
+        !store->createSchema({QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)})) {
         *error = store->lastError();
         return nullptr;
     }
@@ -126,9 +132,9 @@ bool HistoryStore::setUp(const QStringList& statements) {
 }
 
 // In one transaction: one commit instead of one per table on a new file.
-bool HistoryStore::createSchema() {
+bool HistoryStore::createSchema(const QStringList& first) {
     if (!transaction()) return false;
-    if (!setUp(kSchema)) {
+    if (!setUp(first + kSchema)) {
         rollback();
         return false;
     }

@@ -50,7 +50,7 @@ public:
 
 private:
     explicit HistoryStore(const QString& connection);
-    bool createSchema();
+    bool createSchema(const QStringList& first = {});
     bool setUp(const QStringList& statements);
     QList<PassRecord> readPasses(const QString& where, const QString& value);
 

@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -243,6 +246,30 @@ TEST_F(FleetHistory, PassesMissedWhileTheServerWasDownAreSentOnce) {
     }
     EXPECT_TRUE(finish(start({"--sync-history"}, "0")).out.startsWith("Sent 1 pass to "));
     expectFleetEqualsLocal();
+}
+
+// Stations switched on together all meet a fleet database that has no
+// tables yet; each creates them if missing, and none may lose its passes to
+// another's creating them at the same moment.
+TEST_F(FleetHistory, StationsOpeningAFreshDatabaseTogetherAllGetIn) {
+    ASSERT_TRUE(cluster.ok()) << cluster.error().toStdString();
+    QString error;
+    const auto target = ParseFleetUrl(cluster.url(), &error);
+    ASSERT_TRUE(target) << error.toStdString();
+
+    constexpr int kStations = 8;
+    std::vector<QString> errors(kStations);
+    std::atomic<int> waiting{kStations};
+    std::vector<std::thread> stations;
+    for (int i = 0; i < kStations; ++i)
+        stations.emplace_back([&, i] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+            QString why;
+            if (!HistoryStore::openFleet(*target, &why)) errors[i] = why.isEmpty() ? "failed" : why;
+        });
+    for (std::thread& t : stations) t.join();
+    for (int i = 0; i < kStations; ++i) EXPECT_TRUE(errors[i].isEmpty()) << i << ": " << errors[i].toStdString();
 }
 
 TEST(FleetUrl, APasswordInTheUrlIsRefusedAndNeverShown) {
