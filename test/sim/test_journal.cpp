@@ -20,6 +20,9 @@ struct NumberForm {
     const char* text;
 };
 
+// Names the case by its expected text in test listings and failures.
+void PrintTo(const NumberForm& c, std::ostream* os) { *os << c.text; }
+
 class JournalNumberTest : public ::testing::TestWithParam<NumberForm> {};
 
 TEST_P(JournalNumberTest, Form) { EXPECT_EQ(JournalNumber(GetParam().value), GetParam().text); }

@@ -22,6 +22,9 @@ struct BadProfile {
     const char* message;  // a fragment of the refusal, after "profile bad.json: "
 };
 
+// Names the case by its profile text in test listings and failures.
+void PrintTo(const BadProfile& c, std::ostream* os) { *os << c.json; }
+
 class BadProfileTest : public ::testing::TestWithParam<BadProfile> {};
 
 TEST_P(BadProfileTest, IsRefusedNamingFileAndKey) {
