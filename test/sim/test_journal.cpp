@@ -21,7 +21,7 @@ struct NumberForm {
 };
 
 // Names the case by its expected text in test listings and failures.
-void PrintTo(const NumberForm& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const NumberForm& c, std::ostream* os) { *os << c.value << " as " << c.text; }
 
 class JournalNumberTest : public ::testing::TestWithParam<NumberForm> {};
 
