@@ -58,22 +58,32 @@ double timedPass(const QString& folder, PassRecord* recorded) {
     return seconds;
 }
 
+struct Recording {
+    double seconds = -1;      // the whole of it
+    double opening = 0;       // opening the file and writing the pass row
+    double perMeasurement = 0;
+};
+
 // Opening `file` and recording `pass` in it as a pass does.
-double timedRecording(const QString& file, const PassRecord& pass) {
+Recording timedRecording(const QString& file, const PassRecord& pass) {
+    Recording r;
     QElapsedTimer wall;
     wall.start();
     QString error;
     const auto store = HistoryStore::openLocal(file, &error);
-    if (!store) return -1;
+    if (!store) return r;
     PassRecord row = pass;
     row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     row.verdict.clear();
     store->putPass(row, false);
+    r.opening = wall.nsecsElapsed() / 1e9;
     for (qsizetype i = 0; i < pass.measurements.size(); ++i)
         store->putMeasurement(row.id, int(i + 1), pass.measurements[i]);
+    r.perMeasurement = (wall.nsecsElapsed() / 1e9 - r.opening) / std::max<qsizetype>(1, pass.measurements.size());
     store->finishPass(row.id, pass.verdict, pass.ended);
     store->setArchive(row.id, pass.archive);
-    return wall.nsecsElapsed() / 1e9;
+    r.seconds = wall.nsecsElapsed() / 1e9;
+    return r;
 }
 
 double timedCreation() {
@@ -93,7 +103,7 @@ bool RunHistoryRow() {
     QTemporaryDir dir;
     PassRecord recorded;
     timedPass(dir.path(), &recorded);
-    std::vector<double> passes, recordings, creations;
+    std::vector<double> passes, recordings, openings, perMeasurement, creations;
     for (int i = 0; i < kRuns; ++i) passes.push_back(timedPass(dir.path(), &recorded));
     if (recorded.measurements.isEmpty()) {
         std::printf("history: the pass recorded nothing\n");
@@ -103,7 +113,10 @@ bool RunHistoryRow() {
     const QString file = scratch.path() + QLatin1String("/h.db");
     timedRecording(file, recorded);
     for (int i = 0; i < kRuns; ++i) {
-        recordings.push_back(timedRecording(file, recorded));
+        const Recording r = timedRecording(file, recorded);
+        recordings.push_back(r.seconds);
+        openings.push_back(r.opening);
+        perMeasurement.push_back(r.perMeasurement);
         creations.push_back(timedCreation());
     }
     const double pass = median(passes), recording = median(recordings);
@@ -112,6 +125,9 @@ bool RunHistoryRow() {
     std::printf("  measurements recorded        %8lld\n", static_cast<long long>(recorded.measurements.size()));
     std::printf("  whole pass, recording on     %8.4f s\n", pass);
     std::printf("  its recording alone          %8.4f s   (open, pass row, each measurement committed)\n", recording);
+    std::printf("    of which opening, pass row %8.4f s   (the file's write-ahead log made anew and synced)\n",
+                median(openings));
+    std::printf("    each measurement committed %8.1f us\n", median(perMeasurement) * 1e6);
     std::printf("  recording / rest of the pass %8.4f   (target <= 0.10)\n", share);
     std::printf("  creating a new history file  %8.4f s   (an instrument's first pass only)\n",
                 median(creations));

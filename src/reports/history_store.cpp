@@ -10,28 +10,37 @@ namespace marlix {
 
 namespace {
 
-// Same text in SQLite and PostgreSQL; times are UTC in ISO 8601, so they
-// sort as text and read back alike everywhere.
-const QStringList kSchema = {
-    QStringLiteral("CREATE TABLE IF NOT EXISTS marlix_pass ("
-                   "id TEXT PRIMARY KEY, model TEXT, serial TEXT, firmware TEXT, options TEXT, "
-                   "program_version TEXT, host TEXT, started TEXT, ended TEXT, "
-                   "loop_number INTEGER, archive TEXT, verdict TEXT, "
-                   "sent INTEGER NOT NULL DEFAULT 0)"),
-    QStringLiteral("CREATE TABLE IF NOT EXISTS marlix_measurement ("
-                   "pass_id TEXT NOT NULL REFERENCES marlix_pass(id), sequence INTEGER NOT NULL, "
-                   "test_index INTEGER, test_name TEXT, port INTEGER, description TEXT, "
-                   "value DOUBLE PRECISION, unit TEXT, lower_limit DOUBLE PRECISION, "
-                   "upper_limit DOUBLE PRECISION, passed INTEGER, recorded TEXT, "
-                   "PRIMARY KEY (pass_id, sequence))"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS marlix_pass_serial ON marlix_pass (serial, started)"),
-};
+// Same text in SQLite and PostgreSQL but for one clause; times are UTC in
+// ISO 8601, so they sort as text and read back alike everywhere.
+QStringList schema(bool local) {
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS marlix_pass ("
+                       "id TEXT PRIMARY KEY, model TEXT, serial TEXT, firmware TEXT, options TEXT, "
+                       "program_version TEXT, host TEXT, started TEXT, ended TEXT, "
+                       "loop_number INTEGER, archive TEXT, verdict TEXT, "
+                       "sent INTEGER NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS marlix_measurement ("
+                       "pass_id TEXT NOT NULL REFERENCES marlix_pass(id), sequence INTEGER NOT NULL, "
+                       "test_index INTEGER, test_name TEXT, port INTEGER, description TEXT, "
+                       "value DOUBLE PRECISION, unit TEXT, lower_limit DOUBLE PRECISION, "
+                       "upper_limit DOUBLE PRECISION, passed INTEGER, recorded TEXT, "
+                       "PRIMARY KEY (pass_id, sequence))") +
+            // SQLite then keeps the rows in the tree of their key alone: a
+            // measurement's commit writes one page, not one for the rows and
+            // another for the key. Files made before keep both and work alike.
+            (local ? QStringLiteral(" WITHOUT ROWID") : QString()),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS marlix_pass_serial ON marlix_pass (serial, started)"),
+    };
+}
 
 // Any number the fleet's other users leave alone: "Marl".
 constexpr qint64 kSchemaLock = 0x4d61726c;
 
+// Through the epoch count: converting a local time itself to UTC asks the
+// time zone rules again, which costs more than the insert it belongs to.
 QVariant timeText(const QDateTime& t) {
-    return t.isValid() ? QVariant(t.toUTC().toString(Qt::ISODateWithMs)) : QVariant(QMetaType::fromType<QString>());
+    if (!t.isValid()) return QVariant(QMetaType::fromType<QString>());
+    return QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch(), Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 QDateTime readTime(const QVariant& v) {
@@ -56,7 +65,7 @@ QVariant text(const QString& s) { return s.isNull() ? QVariant(QString(QLatin1St
 HistoryStore::HistoryStore(const QString& connection) : connection_(connection) {}
 
 HistoryStore::~HistoryStore() {
-    putMeasurement_.reset();
+    for (auto& statement : statements_) statement.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
         if (db.isOpen()) db.close();
@@ -82,7 +91,7 @@ std::unique_ptr<HistoryStore> HistoryStore::openLocal(const QString& file, QStri
                        // The program only appends: a small page cache keeps a
                        // loop run of days at the memory of its first passes.
                        QStringLiteral("PRAGMA cache_size=-256")}) ||
-        !store->createSchema()) {
+        !store->createSchema(schema(true))) {
         *error = store->lastError();
         return nullptr;
     }
@@ -113,7 +122,8 @@ std::unique_ptr<HistoryStore> HistoryStore::openFleet(const FleetTarget& target,
     // server's "IF NOT EXISTS" does not keep two creators apart, so they
     // take turns on a lock held until the tables are committed.
     if (!store->setUp({QStringLiteral("SET client_min_messages TO WARNING")}) ||
-        !store->createSchema({QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)})) {
+        !store->createSchema(QStringList{QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)} +
+                             schema(false))) {
         *error = store->lastError();
         return nullptr;
     }
@@ -132,9 +142,9 @@ bool HistoryStore::setUp(const QStringList& statements) {
 }
 
 // In one transaction: one commit instead of one per table on a new file.
-bool HistoryStore::createSchema(const QStringList& first) {
+bool HistoryStore::createSchema(const QStringList& statements) {
     if (!transaction()) return false;
-    if (!setUp(first + kSchema)) {
+    if (!setUp(statements)) {
         rollback();
         return false;
     }
@@ -158,81 +168,94 @@ bool HistoryStore::commit() {
 
 void HistoryStore::rollback() { QSqlDatabase::database(connection_, false).rollback(); }
 
-namespace {
+QSqlQuery* HistoryStore::prepared(Statement which, const QString& sql) {
+    std::unique_ptr<QSqlQuery>& q = statements_[which];
+    if (q) return q.get();
+    q = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_, false));
+    if (q->prepare(sql)) return q.get();
+    error_ = q->lastError().text();
+    q.reset();
+    return nullptr;
+}
 
-bool run(QSqlQuery& q, QString* error) {
+bool HistoryStore::run(QSqlQuery& q) {
     if (q.exec()) return true;
-    *error = q.lastError().text();
+    error_ = q.lastError().text();
     return false;
 }
 
-}  // namespace
-
 bool HistoryStore::putPass(const PassRecord& p, bool sent) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral(
-        "INSERT INTO marlix_pass (id, model, serial, firmware, options, program_version, host, "
-        "started, ended, loop_number, archive, verdict, sent) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT (id) DO UPDATE SET ended = excluded.ended, archive = excluded.archive, "
-        "verdict = excluded.verdict"));
-    for (const QVariant& v :
-         {QVariant(p.id), text(p.model), text(p.serial), text(p.firmware), text(p.options),
-          text(p.programVersion), text(p.host), timeText(p.started), timeText(p.ended),
-          QVariant(p.loopNumber), text(p.archive),
-          p.verdict.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(p.verdict),
-          QVariant(sent ? 1 : 0)})
-        q.addBindValue(v);
-    return run(q, &error_);
+    QSqlQuery* q = prepared(
+        PutPass,
+        QStringLiteral("INSERT INTO marlix_pass (id, model, serial, firmware, options, program_version, host, "
+                       "started, ended, loop_number, archive, verdict, sent) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT (id) DO UPDATE SET ended = excluded.ended, archive = excluded.archive, "
+                       "verdict = excluded.verdict"));
+    if (!q) return false;
+    q->bindValue(0, p.id);
+    q->bindValue(1, text(p.model));
+    q->bindValue(2, text(p.serial));
+    q->bindValue(3, text(p.firmware));
+    q->bindValue(4, text(p.options));
+    q->bindValue(5, text(p.programVersion));
+    q->bindValue(6, text(p.host));
+    q->bindValue(7, timeText(p.started));
+    q->bindValue(8, timeText(p.ended));
+    q->bindValue(9, p.loopNumber);
+    q->bindValue(10, text(p.archive));
+    q->bindValue(11, p.verdict.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(p.verdict));
+    q->bindValue(12, sent ? 1 : 0);
+    return run(*q);
 }
 
 bool HistoryStore::putMeasurement(const QString& passId, int sequence, const MeasurementRecord& m) {
-    if (!putMeasurement_) {
-        putMeasurement_ = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_, false));
-        if (!putMeasurement_->prepare(QStringLiteral(
-                "INSERT INTO marlix_measurement (pass_id, sequence, test_index, test_name, port, "
-                "description, value, unit, lower_limit, upper_limit, passed, recorded) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                "ON CONFLICT (pass_id, sequence) DO NOTHING"))) {
-            error_ = putMeasurement_->lastError().text();
-            putMeasurement_.reset();
-            return false;
-        }
-    }
-    QSqlQuery& q = *putMeasurement_;
-    int position = 0;
-    for (const QVariant& v :
-         {QVariant(passId), QVariant(sequence), QVariant(m.testIndex), text(m.testName),
-          QVariant(m.port), text(m.measured.description), optionalNumber(m.measured.value),
-          text(m.measured.unit), optionalNumber(m.measured.lower), optionalNumber(m.measured.upper),
-          QVariant(m.passed ? 1 : 0), timeText(m.recorded)})
-        q.bindValue(position++, v);
-    return run(q, &error_);
+    QSqlQuery* q = prepared(
+        PutMeasurement,
+        QStringLiteral("INSERT INTO marlix_measurement (pass_id, sequence, test_index, test_name, port, "
+                       "description, value, unit, lower_limit, upper_limit, passed, recorded) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT (pass_id, sequence) DO NOTHING"));
+    if (!q) return false;
+    q->bindValue(0, passId);
+    q->bindValue(1, sequence);
+    q->bindValue(2, m.testIndex);
+    q->bindValue(3, text(m.testName));
+    q->bindValue(4, m.port);
+    q->bindValue(5, text(m.measured.description));
+    q->bindValue(6, optionalNumber(m.measured.value));
+    q->bindValue(7, text(m.measured.unit));
+    q->bindValue(8, optionalNumber(m.measured.lower));
+    q->bindValue(9, optionalNumber(m.measured.upper));
+    q->bindValue(10, m.passed ? 1 : 0);
+    q->bindValue(11, timeText(m.recorded));
+    return run(*q);
 }
 
 bool HistoryStore::finishPass(const QString& passId, const QString& verdict, const QDateTime& ended) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("UPDATE marlix_pass SET verdict = ?, ended = ? WHERE id = ?"));
-    q.addBindValue(verdict);
-    q.addBindValue(timeText(ended));
-    q.addBindValue(passId);
-    return run(q, &error_);
+    QSqlQuery* q =
+        prepared(FinishPass, QStringLiteral("UPDATE marlix_pass SET verdict = ?, ended = ? WHERE id = ?"));
+    if (!q) return false;
+    q->bindValue(0, verdict);
+    q->bindValue(1, timeText(ended));
+    q->bindValue(2, passId);
+    return run(*q);
 }
 
 bool HistoryStore::setArchive(const QString& passId, const QString& archive) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("UPDATE marlix_pass SET archive = ? WHERE id = ?"));
-    q.addBindValue(archive);
-    q.addBindValue(passId);
-    return run(q, &error_);
+    QSqlQuery* q = prepared(SetArchive, QStringLiteral("UPDATE marlix_pass SET archive = ? WHERE id = ?"));
+    if (!q) return false;
+    q->bindValue(0, archive);
+    q->bindValue(1, passId);
+    return run(*q);
 }
 
 bool HistoryStore::setSent(const QString& passId, bool sent) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("UPDATE marlix_pass SET sent = ? WHERE id = ?"));
-    q.addBindValue(sent ? 1 : 0);
-    q.addBindValue(passId);
-    return run(q, &error_);
+    QSqlQuery* q = prepared(SetSent, QStringLiteral("UPDATE marlix_pass SET sent = ? WHERE id = ?"));
+    if (!q) return false;
+    q->bindValue(0, sent ? 1 : 0);
+    q->bindValue(1, passId);
+    return run(*q);
 }
 
 QStringList HistoryStore::unsentPassIds() {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 
 #include "reports/fleet_url.h"
@@ -50,14 +51,19 @@ public:
 
 private:
     explicit HistoryStore(const QString& connection);
-    bool createSchema(const QStringList& first = {});
+    bool createSchema(const QStringList& statements);
     bool setUp(const QStringList& statements);
     QList<PassRecord> readPasses(const QString& where, const QString& value);
 
+    // The statements a pass writes with, each prepared once per connection:
+    // preparing costs as much as the write itself.
+    enum Statement { PutPass, PutMeasurement, FinishPass, SetArchive, SetSent, StatementCount };
+    QSqlQuery* prepared(Statement which, const QString& sql);
+    bool run(QSqlQuery& q);
+
     QString connection_;
     QString error_;
-    // Prepared once: a pass reports dozens of measurements.
-    std::unique_ptr<QSqlQuery> putMeasurement_;
+    std::array<std::unique_ptr<QSqlQuery>, StatementCount> statements_;
 };
 
 }  // namespace marlix

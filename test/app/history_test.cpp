@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
@@ -227,4 +229,42 @@ TEST(History, AnUnwritableHistoryIsReportedOnceAndTheCheckGoesOn) {
         << problems[0].toStdString();
     EXPECT_EQ(f.logLines().last(), "[MARLIX RESULT] PASS");
     EXPECT_EQ(f.csvLines().last(), "MARLIX RESULT, PASS");
+}
+
+// Files made before measurements were kept in the tree of their key alone
+// hold them in a table with a separate key index: passes go on being
+// recorded into such a file, and both old and new read back whole.
+TEST(History, AFileOfTheEarlierLayoutGoesOnBeingRecorded) {
+    SessionFixture f;
+    const QString folder = f.dir.path() + "/Service/Results/T4412A_MY61100123/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "earlier-layout");
+        db.setDatabaseName(folder + kHistoryFileName);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* statement :
+             {"PRAGMA journal_mode=WAL",
+              "CREATE TABLE marlix_pass (id TEXT PRIMARY KEY, model TEXT, serial TEXT, firmware TEXT, "
+              "options TEXT, program_version TEXT, host TEXT, started TEXT, ended TEXT, loop_number INTEGER, "
+              "archive TEXT, verdict TEXT, sent INTEGER NOT NULL DEFAULT 0)",
+              "CREATE TABLE marlix_measurement (pass_id TEXT NOT NULL REFERENCES marlix_pass(id), "
+              "sequence INTEGER NOT NULL, test_index INTEGER, test_name TEXT, port INTEGER, description TEXT, "
+              "value DOUBLE PRECISION, unit TEXT, lower_limit DOUBLE PRECISION, upper_limit DOUBLE PRECISION, "
+              "passed INTEGER, recorded TEXT, PRIMARY KEY (pass_id, sequence))",
+              "INSERT INTO marlix_pass (id, serial, started, ended, verdict) VALUES "
+              "('earlier', 'MY61100123', '2026-01-02T03:04:05.000Z', '2026-01-02T03:05:00.000Z', 'PASS')",
+              "INSERT INTO marlix_measurement (pass_id, sequence, description, value, passed) VALUES "
+              "('earlier', 1, 'Source power', -10.5, 1)"})
+            ASSERT_TRUE(q.exec(statement)) << statement;
+    }
+    QSqlDatabase::removeDatabase("earlier-layout");
+    f.endInput();
+    EXPECT_EQ(RunProgram(*f.session, QStringLiteral("/AUTO")), 0);
+    const QList<PassRecord> passes = readHistory(folder);
+    ASSERT_EQ(passes.size(), 2);
+    ASSERT_EQ(passes[0].measurements.size(), 1);
+    EXPECT_EQ(passes[0].measurements[0].measured.description, "Source power");
+    EXPECT_EQ(passes[1].verdict, "PASS");
+    EXPECT_EQ(passes[1].measurements.size(), measurementLines(f.logLines()).size());
 }
