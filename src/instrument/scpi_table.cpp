@@ -156,6 +156,11 @@ ScpiTable ScpiTable::parse(const QByteArray& json, const QString& source) {
                      [&](const QString& a, const QString& b) {
                          return table.patterns_[a].units.size() > table.patterns_[b].units.size();
                      });
+    for (qsizetype i = 0; i < table.byLength_.size(); ++i) {
+        const ScpiNodePattern& first = table.patterns_[table.byLength_[i]].units.first().nodes.first();
+        table.byFirstWord_[first.shortForm] << i;
+        if (first.longForm != first.shortForm) table.byFirstWord_[first.longForm] << i;
+    }
     return table;
 }
 
@@ -163,6 +168,18 @@ const ScpiPattern& ScpiTable::pattern(const QString& key) const {
     const auto it = patterns_.constFind(key);
     if (it == patterns_.cend()) throw std::logic_error("no such SCPI operation");
     return *it;
+}
+
+QStringList ScpiTable::keysStartingLike(QStringView unit) const {
+    QList<qsizetype> positions;
+    for (const QString& word : ScpiFirstWords(unit))
+        positions += byFirstWord_.value(word);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    QStringList keys;
+    keys.reserve(positions.size());
+    for (qsizetype i : positions) keys << byLength_[i];
+    return keys;
 }
 
 QString ScpiTable::command(const QString& key, const QStringList& values) const {

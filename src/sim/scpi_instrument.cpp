@@ -168,7 +168,7 @@ ScpiInstrument::Reply ScpiInstrument::execute(const QString& line) {
         if (h == u"*OPC") { s_->eventStatus |= 0x01; continue; }
         if (h == u"*WAI") continue;
         bool matched = false;
-        for (const QString& key : table_.keysByLength()) {
+        for (const QString& key : table_.keysStartingLike(unit)) {
             const ScpiPattern& pattern = table_.pattern(key);
             const auto values = MatchScpiPattern(pattern, units, i);
             if (!values) continue;

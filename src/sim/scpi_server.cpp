@@ -1,5 +1,7 @@
 #include "sim/scpi_server.h"
 
+#include "instrument/socket_write.h"
+
 namespace marlix::sim {
 
 namespace {
@@ -44,7 +46,7 @@ void ScpiServer::readClient() {
                 continue;
             }
             const auto reply = instrument_.execute(QString::fromUtf8(line->text));
-            if (reply.any && client_) client_->write(reply.text.toUtf8() + '\n');
+            if (reply.any && client_) WriteNow(*client_, reply.text.toUtf8() + '\n');
         }
     }
 }
