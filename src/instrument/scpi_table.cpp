@@ -156,10 +156,10 @@ ScpiTable ScpiTable::parse(const QByteArray& json, const QString& source) {
                      [&](const QString& a, const QString& b) {
                          return table.patterns_[a].units.size() > table.patterns_[b].units.size();
                      });
-    for (qsizetype i = 0; i < table.byLength_.size(); ++i) {
-        const ScpiNodePattern& first = table.patterns_[table.byLength_[i]].units.first().nodes.first();
-        table.byFirstWord_[first.shortForm] << i;
-        if (first.longForm != first.shortForm) table.byFirstWord_[first.longForm] << i;
+    for (const QString& key : table.byLength_) {
+        const ScpiNodePattern& first = table.patterns_[key].units.first().nodes.first();
+        table.byFirstWord_[first.shortForm] << key;
+        if (first.longForm != first.shortForm) table.byFirstWord_[first.longForm] << key;
     }
     return table;
 }
@@ -171,15 +171,16 @@ const ScpiPattern& ScpiTable::pattern(const QString& key) const {
 }
 
 QStringList ScpiTable::keysStartingLike(QStringView unit) const {
-    QList<qsizetype> positions;
-    for (const QString& word : ScpiFirstWords(unit))
-        positions += byFirstWord_.value(word);
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    QStringList keys;
-    keys.reserve(positions.size());
-    for (qsizetype i : positions) keys << byLength_[i];
-    return keys;
+    const QStringList words = ScpiFirstWords(unit);
+    QStringList keys = byFirstWord_.value(words.first());
+    if (words.size() < 2) return keys;
+    // A word with digits and without them: both lists, in the table's order.
+    const QStringList more = byFirstWord_.value(words.last());
+    if (more.isEmpty()) return keys;
+    QStringList both;
+    for (const QString& key : byLength_)
+        if (keys.contains(key) || more.contains(key)) both << key;
+    return both;
 }
 
 QString ScpiTable::command(const QString& key, const QStringList& values) const {

@@ -62,7 +62,7 @@ class ScpiTable {
     QHash<QString, QString> text_;
     QHash<QString, ScpiPattern> patterns_;
     QStringList byLength_;
-    QHash<QString, QList<qsizetype>> byFirstWord_;  // positions in byLength_
+    QHash<QString, QStringList> byFirstWord_;  // in the order of byLength_
 };
 
 }  // namespace marlix

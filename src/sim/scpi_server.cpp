@@ -1,5 +1,7 @@
 #include "sim/scpi_server.h"
 
+#include <algorithm>
+
 #include "instrument/socket_write.h"
 
 namespace marlix::sim {
@@ -39,7 +41,7 @@ void ScpiServer::readClient() {
     // A client that sends without reading the replies is not read further
     // until they have gone out, so neither buffer grows without bound.
     while (client_ && client_->bytesAvailable() > 0 && client_->bytesToWrite() < kMaxPendingReplies) {
-        reader_.append(client_->read(kMaxScpiLine));
+        reader_.append(client_->read(std::min(client_->bytesAvailable(), kMaxScpiLine)));
         while (const auto line = reader_.takeLine()) {
             if (line->tooLong) {
                 instrument_.tooLong();
