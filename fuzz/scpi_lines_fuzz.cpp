@@ -58,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (const auto unquoted = UnquoteScpi(field))
                     check(UnquoteScpi(QuoteScpi(*unquoted)) == *unquoted);
             }
+            // Whatever a command matches is among the keys a reader tries.
             const QStringList units = SplitScpi(text, u';');
+            const QStringList tried =
+                units.isEmpty() ? QStringList() : table().keysStartingLike(units.first());
             for (const QString& key : table().keysByLength())
-                MatchScpiPattern(table().pattern(key), units, 0);
+                if (MatchScpiPattern(table().pattern(key), units, 0)) check(tried.contains(key));
         }
     }
     // An error queue entry's text is the quoted text, unquoted.

@@ -7,6 +7,7 @@
 
 #include "app/event_clock.h"
 #include "instrument/errors.h"
+#include "instrument/socket_write.h"
 
 namespace marlix {
 
@@ -137,7 +138,7 @@ QString ScpiConnection::exchange(const QString& line, qint64 limitMs) {
     while (const auto stray = reader_.takeLine())
         trace("<-", QStringLiteral("(unasked, ignored) ") + QString::fromUtf8(stray->text));
     trace("->", line);
-    socket_->write(line.toUtf8() + '\n');
+    WriteNow(*socket_, line.toUtf8() + '\n');
     std::optional<ScpiLineReader::Line> reply;
     auto arrived = [&] {
         if (!reply) reply = reader_.takeLine();

@@ -143,6 +143,23 @@ ScpiPattern CompileScpiPattern(const QString& text) {
     return p;
 }
 
+QStringList ScpiFirstWords(QStringView unit) {
+    // Read as unitMatches and nodeMatches read a header, so that every
+    // pattern they would match is found under one of these words.
+    qsizetype blank = 0;
+    while (blank < unit.size() && !unit[blank].isSpace()) ++blank;
+    QStringView header = unit.left(blank);
+    if (header.endsWith(u'?')) header.chop(1);
+    if (header.startsWith(u':')) header = header.mid(1);
+    const qsizetype colon = header.indexOf(u':');
+    const QStringView node = colon < 0 ? header : header.left(colon);
+    qsizetype letters = node.size();
+    while (letters > 0 && node[letters - 1].isDigit()) --letters;
+    QStringList words{node.left(letters).toString().toUpper()};
+    if (letters < node.size()) words << node.toString().toUpper();
+    return words;
+}
+
 std::optional<QMap<QString, QString>> MatchScpiPattern(const ScpiPattern& pattern,
                                                         const QStringList& units, qsizetype at) {
     if (at < 0 || at + pattern.units.size() > units.size()) return std::nullopt;

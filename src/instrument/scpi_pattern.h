@@ -44,6 +44,13 @@ struct ScpiPattern {
 // Throws Failure with what is wrong, for the table's loader to name the key.
 ScpiPattern CompileScpiPattern(const QString& text);
 
+// The words that the first node of a pattern matching the program message
+// unit `unit` can have as its short or long form: the unit's first word in
+// upper case without its numeric suffix, and with it (a common command such
+// as "*ESE2" keeps its digits). Lets a reader skip the patterns that cannot
+// match; MatchScpiPattern alone decides.
+QStringList ScpiFirstWords(QStringView unit);
+
 // Matches the program message units `units` from `at` on; the values of the
 // placeholders (quoted strings unquoted), or nothing.
 std::optional<QMap<QString, QString>> MatchScpiPattern(const ScpiPattern& pattern,

@@ -156,6 +156,11 @@ ScpiTable ScpiTable::parse(const QByteArray& json, const QString& source) {
                      [&](const QString& a, const QString& b) {
                          return table.patterns_[a].units.size() > table.patterns_[b].units.size();
                      });
+    for (const QString& key : table.byLength_) {
+        const ScpiNodePattern& first = table.patterns_[key].units.first().nodes.first();
+        table.byFirstWord_[first.shortForm] << key;
+        if (first.longForm != first.shortForm) table.byFirstWord_[first.longForm] << key;
+    }
     return table;
 }
 
@@ -163,6 +168,19 @@ const ScpiPattern& ScpiTable::pattern(const QString& key) const {
     const auto it = patterns_.constFind(key);
     if (it == patterns_.cend()) throw std::logic_error("no such SCPI operation");
     return *it;
+}
+
+QStringList ScpiTable::keysStartingLike(QStringView unit) const {
+    const QStringList words = ScpiFirstWords(unit);
+    QStringList keys = byFirstWord_.value(words.first());
+    if (words.size() < 2) return keys;
+    // A word with digits and without them: both lists, in the table's order.
+    const QStringList more = byFirstWord_.value(words.last());
+    if (more.isEmpty()) return keys;
+    QStringList both;
+    for (const QString& key : byLength_)
+        if (keys.contains(key) || more.contains(key)) both << key;
+    return both;
 }
 
 QString ScpiTable::command(const QString& key, const QStringList& values) const {

@@ -52,12 +52,17 @@ class ScpiTable {
     // Keys whose command has the most units first, so a longer command is
     // tried before one of its parts.
     const QStringList& keysByLength() const { return byLength_; }
+    // The keys of keysByLength(), in that order, whose command can begin
+    // with the program message unit `unit` (see ScpiFirstWords): a reader
+    // tries these instead of every key.
+    QStringList keysStartingLike(QStringView unit) const;
 
   private:
     QString source_;
     QHash<QString, QString> text_;
     QHash<QString, ScpiPattern> patterns_;
     QStringList byLength_;
+    QHash<QString, QStringList> byFirstWord_;  // in the order of byLength_
 };
 
 }  // namespace marlix

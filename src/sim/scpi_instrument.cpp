@@ -147,6 +147,9 @@ void ScpiInstrument::tooLong() { QueueError(*s_, kTooLong); }
 
 ScpiInstrument::Reply ScpiInstrument::execute(const QString& line) {
     const QStringList units = SplitScpi(line, u';');
+    QStringList headers;
+    headers.reserve(units.size());
+    for (const QString& unit : units) headers << header(unit);
     Reply reply;
     QStringList answers;
     auto answer = [&](const QString& text) {
@@ -156,7 +159,7 @@ ScpiInstrument::Reply ScpiInstrument::execute(const QString& line) {
     for (qsizetype i = 0; i < units.size(); ++i) {
         const QString& unit = units[i];
         if (unit.isEmpty()) continue;
-        const QString h = header(unit);
+        const QString& h = headers[i];
         // The protocol's own commands: what a client asks of the instrument's
         // status, not of the analyzer, so no journal line.
         if (h == u"*OPC?") { answer(QStringLiteral("1")); continue; }
@@ -168,7 +171,7 @@ ScpiInstrument::Reply ScpiInstrument::execute(const QString& line) {
         if (h == u"*OPC") { s_->eventStatus |= 0x01; continue; }
         if (h == u"*WAI") continue;
         bool matched = false;
-        for (const QString& key : table_.keysByLength()) {
+        for (const QString& key : table_.keysStartingLike(unit)) {
             const ScpiPattern& pattern = table_.pattern(key);
             const auto values = MatchScpiPattern(pattern, units, i);
             if (!values) continue;
@@ -176,7 +179,7 @@ ScpiInstrument::Reply ScpiInstrument::execute(const QString& line) {
             const qsizetype last = i + pattern.units.size() - 1;
             bool waits = false;
             for (qsizetype j = last + 1; j < units.size(); ++j)
-                waits = waits || header(units[j]) == u"*OPC?" || header(units[j]) == u"*WAI";
+                waits = waits || headers[j] == u"*OPC?" || headers[j] == u"*WAI";
             Call call{*FindScpiOperation(key), *values, waits};
             try {
                 const QString result = dispatch(key, call);

@@ -1,5 +1,9 @@
 #include "sim/scpi_server.h"
 
+#include <algorithm>
+
+#include "instrument/socket_write.h"
+
 namespace marlix::sim {
 
 namespace {
@@ -37,14 +41,14 @@ void ScpiServer::readClient() {
     // A client that sends without reading the replies is not read further
     // until they have gone out, so neither buffer grows without bound.
     while (client_ && client_->bytesAvailable() > 0 && client_->bytesToWrite() < kMaxPendingReplies) {
-        reader_.append(client_->read(kMaxScpiLine));
+        reader_.append(client_->read(std::min(client_->bytesAvailable(), kMaxScpiLine)));
         while (const auto line = reader_.takeLine()) {
             if (line->tooLong) {
                 instrument_.tooLong();
                 continue;
             }
             const auto reply = instrument_.execute(QString::fromUtf8(line->text));
-            if (reply.any && client_) client_->write(reply.text.toUtf8() + '\n');
+            if (reply.any && client_) WriteNow(*client_, reply.text.toUtf8() + '\n');
         }
     }
 }

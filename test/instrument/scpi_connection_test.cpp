@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "app/real_clock.h"
 #include "instrument/errors.h"
 #include "instrument/scpi_connection.h"
+#include "instrument/socket_write.h"
 
 using namespace marlix;
 
@@ -75,4 +77,41 @@ TEST(ScpiConnection, EventsGoOnWhileAReplyIsAwaitedAndTheLimitHolds) {
     }
     // The connection is of no further use, and says so at once.
     EXPECT_THROW(never.exchange("*IDN?", 60000), AnalyzerError);
+}
+
+TEST(SocketWrite, WhatTheSystemCannotTakeNowGoesLaterInOrder) {
+    app();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    // Nobody reads yet: numbered lines go out until the system's buffers are
+    // full, and the rest waits on the socket. Once the reader has made room,
+    // later lines still go behind what waits.
+    QByteArray sent;
+    int number = 0;
+    auto send = [&] {
+        const QByteArray line = QByteArray::number(number++).rightJustified(8, '0') +
+                                QByteArray(8183, 'x') + '\n';
+        sent += line;
+        WriteNow(client, line);
+    };
+    while (client.bytesToWrite() == 0 && sent.size() < (256 << 20)) send();
+    ASSERT_GT(client.bytesToWrite(), 0);
+    QByteArray received;
+    while (received.size() < (1 << 20) && peer->waitForReadyRead(1000)) received += peer->readAll();
+    for (int i = 0; i < 10; ++i) send();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (received.size() < sent.size() && elapsed.elapsed() < 20000) {
+        if (client.bytesToWrite() > 0) client.waitForBytesWritten(10);
+        peer->waitForReadyRead(10);
+        received += peer->readAll();
+    }
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
 }
