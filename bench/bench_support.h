@@ -3,7 +3,7 @@
 
 #include <sys/resource.h>
 
-#include "app/event_clock.h"
+#include "instrument/event_clock.h"
 #include "app/real_clock.h"
 
 namespace marlix::bench {

@@ -19,7 +19,7 @@
 #include "app/real_clock.h"
 #include "app/session.h"
 #include "app/window_model.h"
-#include "reports/history.h"
+#include "app/history.h"
 #include "reports/history_store.h"
 #include "sim/simulated_analyzer.h"
 

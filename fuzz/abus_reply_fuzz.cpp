@@ -9,7 +9,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "fuzz_support.h"
-#include "instrument/session_helpers.h"
+#include "app/session_helpers.h"
 #include "sim/simulated_analyzer.h"
 #include "hardware_tests/result_recording.h"
 

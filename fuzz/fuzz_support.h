@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "app/event_clock.h"
+#include "instrument/event_clock.h"
 
 namespace marlix::fuzz {
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "instrument/errors.h"
-#include "instrument/session_helpers.h"
+#include "app/session_helpers.h"
 #include "reports/history_files.h"
 
 namespace marlix {

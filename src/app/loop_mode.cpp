@@ -5,9 +5,9 @@
 #include "app/prompts.h"
 #include "app/run_driver.h"
 #include "app/session.h"
-#include "instrument/model_table.h"
+#include "app/model_table.h"
 #include "instrument/number_text.h"
-#include "instrument/session_helpers.h"
+#include "app/session_helpers.h"
 
 namespace marlix {
 

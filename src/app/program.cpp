@@ -4,8 +4,8 @@
 #include "app/run_driver.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "reports/exit_record.h"
-#include "reports/status_file.h"
+#include "app/exit_record.h"
+#include "app/status_file.h"
 
 namespace marlix {
 

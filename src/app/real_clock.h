@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include "app/event_clock.h"
+#include "instrument/event_clock.h"
 
 namespace marlix {
 

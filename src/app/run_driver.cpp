@@ -2,12 +2,12 @@
 
 #include "app/loop_mode.h"
 #include "app/prompts.h"
-#include "instrument/model_table.h"
-#include "instrument/session_helpers.h"
-#include "reports/results_files.h"
-#include "reports/history.h"
-#include "reports/loop_summary.h"
-#include "reports/status_file.h"
+#include "app/model_table.h"
+#include "app/session_helpers.h"
+#include "app/results_files.h"
+#include "app/history.h"
+#include "app/loop_summary.h"
+#include "app/status_file.h"
 #include "hardware_tests/result_recording.h"
 
 namespace marlix {

@@ -9,12 +9,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/event_clock.h"
+#include "instrument/event_clock.h"
 #include "app/run_outcome.h"
 #include "app/test_table.h"
 #include "app/window_model.h"
 #include "instrument/analyzer_interface.h"
-#include "reports/history.h"
+#include "app/history.h"
 #include "reports/line_file.h"
 
 namespace marlix {

@@ -6,10 +6,10 @@
 #include "app/run_driver.h"
 #include "app/test_table.h"
 #include "instrument/make_folder.h"
-#include "instrument/model_table.h"
+#include "app/model_table.h"
 #include "instrument/number_text.h"
-#include "instrument/power_limit_guard.h"
-#include "instrument/session_helpers.h"
+#include "app/power_limit_guard.h"
+#include "app/session_helpers.h"
 
 namespace marlix {
 

@@ -2,8 +2,8 @@
 
 #include "app/prompts.h"
 #include "app/session.h"
-#include "instrument/session_helpers.h"
-#include "reports/history.h"
+#include "app/session_helpers.h"
+#include "app/history.h"
 
 namespace marlix {
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/event_clock.h"
+#include "instrument/event_clock.h"
 #include "instrument/errors.h"
 #include "instrument/socket_write.h"
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "reports/fleet_url.h"
-#include "reports/history.h"
 #include "reports/history_store.h"
 
 namespace marlix {

@@ -17,6 +17,9 @@ class QSqlQuery;
 
 namespace marlix {
 
+// The history file each results folder keeps.
+inline constexpr char kHistoryFileName[] = "MarlixHistory.db";
+
 class HistoryStore {
 public:
     ~HistoryStore();

@@ -2,7 +2,7 @@
 
 #include "app/program.h"
 #include "app/startup.h"
-#include "instrument/session_helpers.h"
+#include "app/session_helpers.h"
 
 using namespace marlix;
 

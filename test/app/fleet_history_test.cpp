@@ -19,7 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "reports/history.h"
+#include "app/history.h"
 #include "reports/history_store.h"
 
 using namespace marlix;

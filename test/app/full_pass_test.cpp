@@ -9,7 +9,7 @@
 
 #include "app/program.h"
 #include "app/session.h"
-#include "instrument/model_table.h"
+#include "app/model_table.h"
 #include "support/session_fixture.h"
 
 using namespace marlix;

@@ -18,7 +18,7 @@
 
 #include "app/program.h"
 #include "app/session.h"
-#include "reports/history.h"
+#include "app/history.h"
 #include "reports/history_store.h"
 #include "support/session_fixture.h"
 

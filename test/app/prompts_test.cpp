@@ -3,7 +3,7 @@
 #include "app/prompts.h"
 #include "app/run_driver.h"
 #include "app/session.h"
-#include "instrument/session_helpers.h"
+#include "app/session_helpers.h"
 #include "support/session_fixture.h"
 #include "hardware_tests/result_recording.h"
 

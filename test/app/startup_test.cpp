@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "app/session.h"
-#include "instrument/model_table.h"
+#include "app/model_table.h"
 #include "support/session_fixture.h"
 
 using namespace marlix;

@@ -11,7 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "reports/history.h"
+#include "app/history.h"
 #include "reports/history_store.h"
 
 namespace marlix::testing {

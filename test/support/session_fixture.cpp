@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/startup.h"
-#include "reports/results_files.h"
+#include "app/results_files.h"
 
 namespace marlix::testing {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/event_clock.h"
+#include "instrument/event_clock.h"
 
 namespace marlix::testing {
 

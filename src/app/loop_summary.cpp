@@ -1,11 +1,11 @@
-#include "reports/loop_summary.h"
+#include "app/loop_summary.h"
 
 #include <algorithm>
 
 #include "app/session.h"
 #include "instrument/number_text.h"
 #include "reports/line_file.h"
-#include "reports/results_files.h"
+#include "app/results_files.h"
 
 namespace marlix {
 

@@ -1,4 +1,4 @@
-#include "reports/exit_record.h"
+#include "app/exit_record.h"
 
 #include <QLocale>
 

@@ -1,10 +1,10 @@
-#include "instrument/model_table.h"
+#include "app/model_table.h"
 
 #include <array>
 
 #include "app/prompts.h"
 #include "app/session.h"
-#include "instrument/session_helpers.h"
+#include "app/session_helpers.h"
 
 namespace marlix {
 

@@ -1,4 +1,4 @@
-#include "reports/loop_summary.h"
+#include "app/loop_summary.h"
 
 #include "report_session.h"
 

@@ -1,4 +1,4 @@
-#include "reports/status_file.h"
+#include "app/status_file.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -12,13 +12,12 @@
 
 #include "reports/fleet_url.h"
 #include "reports/history_record.h"
+#include "reports/history_store.h"
 
 namespace marlix {
 
 class HistoryStore;
 class Session;
-
-inline constexpr char kHistoryFileName[] = "MarlixHistory.db";
 
 // The recorder's part of the session state.
 class HistoryRecorder {

@@ -1,4 +1,4 @@
-#include "instrument/session_helpers.h"
+#include "app/session_helpers.h"
 
 #include "app/session.h"
 #include "instrument/number_text.h"

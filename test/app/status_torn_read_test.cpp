@@ -13,7 +13,7 @@
 #include <QSet>
 
 #include "report_session.h"
-#include "reports/status_file.h"
+#include "app/status_file.h"
 
 namespace marlix::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "reports/history.h"
+#include "app/history.h"
 
 #include <QDir>
 #include <QSysInfo>
@@ -6,7 +6,7 @@
 
 #include "app/session.h"
 #include "reports/history_store.h"
-#include "reports/results_files.h"
+#include "app/results_files.h"
 
 namespace marlix {
 

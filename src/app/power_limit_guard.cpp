@@ -1,4 +1,4 @@
-#include "instrument/power_limit_guard.h"
+#include "app/power_limit_guard.h"
 
 #include "app/prompts.h"
 #include "app/session.h"

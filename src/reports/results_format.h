@@ -1,28 +1,12 @@
 #pragma once
 
-// The results log and CSV file of a pass, their headers and footers, and the
-// dated archive copy of the log that automatic runs keep.
+// The texts the results files are built from: the archive copy's name, the
+// program version and the locale's date-time.
 
 #include <QDateTime>
 #include <QString>
 
 namespace marlix {
-
-class Session;
-
-// Opens the results log ("MarlixLog.txt", or "MarlixLog_YYYYMMDDhhmm.txt"
-// when the unique-name box is ticked, which also sets UniqueLogName and makes
-// sure ResultsPath exists) and "MarlixLog.csv", replacing what was there, and
-// writes both headers.
-void OpenResultFiles(Session& s);
-
-// Writes both footers with the verdict (AnyFail) and closes both files.
-void CloseResultFiles(Session& s);
-
-// Copies this pass's log, in ResultsPath, to a dated archive name and returns
-// the name written (no folder). An existing file is never replaced: the copy
-// goes to "<name> (2).txt", "<name> (3).txt", ... instead.
-QString ArchiveLog(Session& s);
 
 // "Marlix_" or "Marlix_F_", English month abbreviation, day, "__", hour on the
 // 12-hour clock (12 for 0 and 12), two-digit minutes, " AM"/" PM", ".txt":

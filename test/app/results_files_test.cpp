@@ -1,12 +1,12 @@
-#include "reports/results_files.h"
+#include "app/results_files.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include "instrument/errors.h"
 #include "report_session.h"
-#include "reports/loop_summary.h"
-#include "reports/status_file.h"
+#include "app/loop_summary.h"
+#include "app/status_file.h"
 
 namespace marlix::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include "app/prompts.h"
 #include "app/session.h"
 #include "instrument/number_text.h"
-#include "instrument/session_helpers.h"
+#include "app/session_helpers.h"
 #include "hardware_tests/node_limits.h"
 #include "hardware_tests/result_recording.h"
 
