@@ -10,7 +10,9 @@
 #include "app/real_clock.h"
 #include "app/session.h"
 #include "app/switch_warnings.h"
+#include "app/usage.h"
 #include "app/window_model.h"
+#include "instrument/program_files.h"
 #include "instrument/scpi_backend.h"
 #include "sim/simulated_analyzer.h"
 #include "ui/console_view.h"
@@ -59,10 +61,21 @@ int runHistoryCommand(const marlix::HistoryCommand& command, int argc, char* arg
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    // Asking how to use the program starts nothing: no analyzer, no files.
+    if (marlix::AsksForUsage(arguments)) {
+        std::fputs(qPrintable(marlix::ProgramUsage(marlix::ui::ConsoleCommandList())), stdout);
+        return 0;
+    }
+    if (marlix::AsksForVersion(arguments)) {
+        std::printf("marlix %s\n", qPrintable(marlix::ProgramVersion()));
+        return 0;
+    }
+
     QStringList switches;
     bool console = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
+    for (const QString& arg : arguments) {
         if (arg == QLatin1String("--console")) {
             console = true;
         } else {

@@ -88,14 +88,16 @@ void WaitBetweenPasses(Session& s) {
 }
 
 void EndOfLoopRun(Session& s) {
+    // Without /EXIT the program now waits for Exit, also in an automatic run.
+    const auto show = s.settings.ExitWhenDone ? UserMsgBox : UserMsgWaits;
     if (s.outcome.anyLoopFailed()) {
-        UserMsgBox(s, QStringLiteral("All loops completed, but one or more loops failed.  "
-                                     "Press Exit when ready."));
+        show(s, QStringLiteral("All loops completed, but one or more loops failed.  "
+                               "Press Exit when ready."));
         s.window.state().promptColour = colours::PromptFailedPass;
         s.window.notifyChanged();
     } else {
-        UserMsgBox(s, QStringLiteral("All loops completed and Marlix passed.  Press Exit when "
-                                     "ready."));
+        show(s, QStringLiteral("All loops completed and Marlix passed.  Press Exit when "
+                               "ready."));
     }
 }
 

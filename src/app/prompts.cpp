@@ -4,11 +4,30 @@
 
 namespace marlix {
 
-void UserMsgBox(Session& s, const QString& msg) { s.window.showPrompt(msg); }
+namespace {
+
+void showPrompt(Session& s, const QString& msg, bool awaitsOperator, bool awaitsValue) {
+    WindowState& w = s.window.state();
+    w.promptAwaitsOperator = awaitsOperator;
+    w.promptAwaitsValue = awaitsValue;
+    s.window.showPrompt(msg);
+}
+
+}  // namespace
+
+void UserMsgBox(Session& s, const QString& msg) {
+    showPrompt(s, msg, !RunEndsByItself(s), false);
+}
+
+void UserMsgWaits(Session& s, const QString& msg) { showPrompt(s, msg, true, false); }
+
+void UserMsgHeading(Session& s, const QString& heading) {
+    showPrompt(s, heading, !RunEndsByItself(s), true);
+}
 
 void UserMsgCont(Session& s, const QString& msg) {
     s.ContinuePressed = false;
-    UserMsgBox(s, msg);
+    UserMsgWaits(s, msg);
     WaitForContinue(s);
 }
 

@@ -10,6 +10,11 @@ class Session;
 
 // Shows msg in the prompt area at once; returns immediately.
 void UserMsgBox(Session& s, const QString& msg);
+// The same, for a prompt after which the program waits for the control it
+// names even in a run that ends by itself (Continue, the Exit of a loop run).
+void UserMsgWaits(Session& s, const QString& msg);
+// The same, for a measurement's heading that its line with the value replaces.
+void UserMsgHeading(Session& s, const QString& heading);
 // Shows msg and waits for Continue.
 void UserMsgCont(Session& s, const QString& msg);
 void WaitForContinue(Session& s);

@@ -105,36 +105,42 @@ void RunPass(Session& s) {
 
     const qint16 ports = s.info.NumPorts;
     int testsRun = 0;
-    const auto run = [&](void (*test)(Session&)) {
+    int port = 0;
+    const auto progress = [&](int testIndex) {
+        const bool looping = s.settings.Looping;
+        return RunProgress{testsRun + 1, testsInPass(s), port, port ? int(ports) : 0,
+                           looping ? s.LoopNumber : 0, looping ? s.settings.LoopCount : 0,
+                           testIndex};
+    };
+    const auto run = [&](int testIndex, void (*test)(Session&)) {
+        s.window.setProgress(progress(testIndex));
         test(s);
         ++testsRun;
     };
-    const auto showStatus = [&](const QString& text, int port) {
-        const bool looping = s.settings.Looping;
-        w.progress = {testsRun + 1, testsInPass(s), port, ports,
-                      looping ? s.LoopNumber : 0, looping ? s.settings.LoopCount : 0};
+    const auto showStatus = [&](const QString& text) {
+        w.progress = progress(-1);
         s.window.setStatus(text);
     };
-    showStatus(QStringLiteral("Checking System"), 0);
+    showStatus(QStringLiteral("Checking System"));
 
-    if (w.resultLabelEnabled[0]) run(RunSystemTest);
-    if (w.resultLabelEnabled[1]) run(RunPhaseLockTest);
-    if (w.resultLabelEnabled[2]) run(RunReceiverCalTest);
+    if (w.resultLabelEnabled[0]) run(0, RunSystemTest);
+    if (w.resultLabelEnabled[1]) run(1, RunPhaseLockTest);
+    if (w.resultLabelEnabled[2]) run(2, RunReceiverCalTest);
 
-    for (qint16 port = 1; port <= ports; ++port) {
-        s.CurrentPort = port;
+    for (port = 1; port <= ports; ++port) {
+        s.CurrentPort = static_cast<qint16>(port);
         s.PortPair = static_cast<qint16>((port - 1) / 2 + 1);
-        showStatus(QStringLiteral("Checking Port ") + QString::number(port), port);
+        showStatus(QStringLiteral("Checking Port ") + QString::number(port));
         if (port != 1 && !s.settings.AllPortsAtOnce) {
             UserMsgCont(s, QStringLiteral("Connect Short or Open to Port ") +
                                QString::number(port) +
                                QStringLiteral("\n\nPress 'Continue' when ready."));
         }
-        run(RunReceiversTest);
-        run(RunSourceAttenuatorTest);
-        run(RunNoiseFloorTest);
-        run(RunTraceNoiseTest);
-        if (port % 2 == 1 && !s.info.SkipSweepStability) run(RunSweepStabilityTest);
+        run(3, RunReceiversTest);
+        run(4, RunSourceAttenuatorTest);
+        run(5, RunNoiseFloorTest);
+        run(6, RunTraceNoiseTest);
+        if (port % 2 == 1 && !s.info.SkipSweepStability) run(7, RunSweepStabilityTest);
     }
 
     w.progress = {};

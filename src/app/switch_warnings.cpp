@@ -45,7 +45,18 @@ QStringList unquotedWords(const QString& text) {
     return words;
 }
 
+// The program's own options, taken off the command line before the search.
+bool isProgramOption(const QString& word) {
+    for (const char* option : {"--console", "--help", "--version"})
+        if (word == QLatin1String(option)) return true;
+    return false;
+}
+
 QString misspeltWord(const QString& word) {
+    if (word.startsWith(QLatin1String("--"))) {
+        // --auto is no /AUTO: the search does not find it, so say so.
+        return word.size() > 2 && !isProgramOption(word) ? word : QString();
+    }
     if (word.startsWith(QLatin1Char('-'))) {
         return word.size() > 1 && word.at(1).isLetter() ? word : QString();
     }

@@ -14,6 +14,12 @@ void WindowModel::setStatus(const QString& text) {
     emit changed();
 }
 
+void WindowModel::setProgress(const RunProgress& progress) {
+    state_.progress = progress;
+    emit testStarted();
+    emit changed();
+}
+
 void WindowModel::post(const OperatorAction& action) {
     inbox_.append(action);
     ++inputCount_;

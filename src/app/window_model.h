@@ -72,6 +72,7 @@ struct RunProgress {
     int test = 0, tests = 0;
     int port = 0, ports = 0;
     int pass = 0, passes = 0;
+    int testIndex = -1;  // the test running (TestTable index), -1 between tests
 };
 
 struct WindowState {
@@ -83,6 +84,12 @@ struct WindowState {
 
     QString prompt;
     Rgb promptColour = colours::PromptNeutral;
+    // The program waits for a person after this prompt, so a control it
+    // names is worth pointing to; false where the run goes on or ends by itself.
+    bool promptAwaitsOperator = true;
+    // A measurement's heading, shown while it measures, which the line with
+    // its value replaces.
+    bool promptAwaitsValue = false;
     QString status;
     bool statusVisible = false;
     Rgb statusColour = colours::StatusRunning;
@@ -128,6 +135,8 @@ public:
     void notifyChanged() { emit changed(); }
     void showPrompt(const QString& text);
     void setStatus(const QString& text);
+    // A test of the pass starts.
+    void setProgress(const RunProgress& progress);
 
     // Views post what the operator did; the core takes it in order.
     void post(const OperatorAction& action);
@@ -159,6 +168,7 @@ signals:
     void changed();
     void promptShown(const QString& text);
     void statusShown(const QString& text);
+    void testStarted();  // state().progress names the test
     void verdictShown();  // the cells hold the pass's results
     void messageBoxShown(const marlix::MessageBox& box);
     void infoRequested(int test);

@@ -98,7 +98,7 @@ void RunSweepStabilityTest(Session& s) {
                 channel.SetAveraging(false);
                 const QString heading = modeLabel[mode] + PlainNumber(int(N)) +
                                         QStringLiteral(" points at ") + bandwidthLabel[i];
-                UserMsgBox(s, heading + QStringLiteral(":   "));
+                UserMsgHeading(s, heading + QStringLiteral(":   "));
                 Delay(s, 250);
 
                 measurement.SetTraceMath(0);

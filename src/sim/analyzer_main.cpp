@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "instrument/program_files.h"
 #include "instrument/scpi_table.h"
 #include "sim/scpi_server.h"
 #include "sim/simulated_analyzer.h"
@@ -28,6 +29,7 @@ const char* const kUsage =
     "                      [::1]:5025. The first line printed is\n"
     "                      \"Listening on HOST:PORT\" with the port bound.\n"
     "  --help              this text\n"
+    "  --version           the program's version\n"
     "\n"
     "The server has no access control: anyone who can reach the address can drive\n"
     "the simulated instrument. It listens on the loopback address unless told\n"
@@ -53,6 +55,10 @@ int main(int argc, char* argv[]) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == u"--help" || args[i] == u"-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (args[i] == u"--version") {
+            std::printf("marlix-analyzer %s\n", qPrintable(marlix::ProgramVersion()));
             return 0;
         }
         if (args[i] == u"--listen" && i + 1 < args.size()) {

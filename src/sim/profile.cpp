@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 
+#include "instrument/program_files.h"
 #include "sim/faults.h"
 #include "sim/journal.h"
 #include "sim/receivers.h"
@@ -35,7 +36,7 @@ QString Profile::defaultDirectoryPath() {
 }
 
 QString Profile::defaultHelpFile() {
-    return QStringLiteral(MARLIX_SOURCE_DIR "/profiles/help/marlix-help.html");
+    return DataFile(QStringLiteral("help/marlix-help.html"));
 }
 
 ReceiverProfile Profile::receiver(const QString& name) const {

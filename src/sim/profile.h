@@ -83,7 +83,7 @@ struct Profile {
     static ReceiverProfile defaultReceiver(bool reference);
     // A per-user data folder of the simulated application.
     static QString defaultDirectoryPath();
-    // The help page shipped in profiles/help.
+    // The help page shipped with the program (share/marlix/help).
     static QString defaultHelpFile();
 };
 

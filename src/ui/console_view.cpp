@@ -66,6 +66,24 @@ QString argumentNeeded(const Command& c) {
 
 }  // namespace
 
+QString CommandsForControlsNamed(const QString& prompt) {
+    static const struct {
+        const char* phrase;
+        const char* command;
+    } kNamed[] = {{"'Begin'", "begin"},       {"'Continue'", "continue"},
+                  {"'View Results'", "view"}, {"Press Exit", "exit"},
+                  {"test name at right", "info N"}};
+    QList<std::pair<qsizetype, QString>> found;
+    for (const auto& named : kNamed) {
+        const qsizetype at = prompt.indexOf(QLatin1String(named.phrase));
+        if (at >= 0) found.append({at, QLatin1String(named.command)});
+    }
+    std::sort(found.begin(), found.end());
+    QStringList commands;
+    for (const auto& command : found) commands << command.second;
+    return commands.join(QStringLiteral(", "));
+}
+
 QString ConsoleCommandList() {
     return QStringLiteral(
         "Commands: begin, continue, pause, exit, view | yes, no, ok |\n"
@@ -139,12 +157,18 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     : model_(model), fd_(inputFd), out_(out), err_(err) {
     connect(&model, &WindowModel::changed, this, &ConsoleView::showIdentityOnce);
     connect(&model, &WindowModel::promptShown, this, [this](const QString& text) {
+        const WindowState& w = model_.state();
+        // The line with the value follows; printing the heading too would
+        // show every such line twice.
+        if (w.promptAwaitsValue) return;
         for (const QString& line : text.split(QLatin1Char('\n'))) print(line);
+        if (!w.promptAwaitsOperator) return;
+        const QString commands = CommandsForControlsNamed(text);
+        if (!commands.isEmpty()) print(QStringLiteral("(type: %1)").arg(commands));
     });
-    connect(&model, &WindowModel::statusShown, this, [this](const QString& text) {
-        print(QStringLiteral("[Status] ") + text);
-        showProgress();
-    });
+    connect(&model, &WindowModel::statusShown, this,
+            [this](const QString& text) { print(QStringLiteral("[Status] ") + text); });
+    connect(&model, &WindowModel::testStarted, this, &ConsoleView::showProgress);
     connect(&model, &WindowModel::verdictShown, this, &ConsoleView::showCells);
     connect(&model, &WindowModel::messageBoxShown, this, [this](const MessageBox& box) {
         print(QStringLiteral("[%1]").arg(box.title));
@@ -224,14 +248,16 @@ void ConsoleView::showIdentityOnce() {
     for (const QString& line : identity.split(QLatin1Char('\n'))) print(line);
 }
 
-// What the pending cell and the loop counter tell a person at the window.
+// What the pending cell, the status and the loop counter tell a person at
+// the window, at the start of every test.
 void ConsoleView::showProgress() {
     const RunProgress& p = model_.state().progress;
-    if (p.tests == 0) return;
-    QString text = QStringLiteral("[Progress] test %1 of %2").arg(p.test).arg(p.tests);
+    if (p.tests == 0 || p.testIndex < 0) return;
+    QString text = QStringLiteral("[Progress] ") + TestName(p.testIndex);
     if (p.port > 0) text += QStringLiteral(", port %1 of %2").arg(p.port).arg(p.ports);
+    text += QStringLiteral(" (test %1 of %2").arg(p.test).arg(p.tests);
     if (p.passes > 0) text += QStringLiteral(", pass %1 of %2").arg(p.pass).arg(p.passes);
-    print(text);
+    print(text + QLatin1Char(')'));
 }
 
 // The result grid's icons, in words.

@@ -28,6 +28,9 @@ ConsoleCommand ParseConsoleCommand(const QString& line);
 // The command as the list names it ("loops 3"), for messages about it.
 QString ConsoleCommandText(const OperatorAction& action);
 QString ConsoleCommandList();
+// The commands for the window controls that a prompt names, in the order
+// named ("view, begin, info N"); empty when it names none.
+QString CommandsForControlsNamed(const QString& prompt);
 
 class ConsoleView : public QObject {
     Q_OBJECT
