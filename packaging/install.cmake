@@ -45,21 +45,21 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/scpi-table.
         DESTINATION ${MARLIX_DOC})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/fleet-schema.sql DESTINATION ${MARLIX_DOC} OPTIONAL)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${MARLIX_DOC}
-        RENAME changelog.Debian.gz)
+        RENAME changelog.gz)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME marlix)
 set(CPACK_PACKAGE_VENDOR "Marlix developers")
 set(CPACK_PACKAGE_CONTACT "Marlix developers <marlix@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operator's check of vector network analyzers")
+# The summary is the package's first description line; this, the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "operator's check of vector network analyzers
- Marlix runs a quick functional check of a vector network analyzer's
- hardware in eight tests and writes a results log, a CSV file and a status
- file. It drives the analyzer's measurement application, or a real analyzer
- over its SCPI socket, and ships a simulated analyzer (marlix-analyzer) so
- that the whole check runs without hardware. It runs in a window or, with
- --console, in a terminal.")
+  "Marlix runs a quick functional check of a vector network analyzer's
+hardware in eight tests and writes a results log, a CSV file and a status
+file. It drives the analyzer's measurement application, or a real analyzer
+over its SCPI socket, and ships a simulated analyzer (marlix-analyzer) so
+that the whole check runs without hardware. It runs in a window or in a
+terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
