@@ -19,8 +19,10 @@ QString programFolder() {
 
 QString ProgramVersion() { return QStringLiteral(MARLIX_VERSION); }
 
-QString DataFile(const QString& relative) {
-    const QDir folder(programFolder());
+QString DataFile(const QString& relative) { return DataFile(relative, programFolder()); }
+
+QString DataFile(const QString& relative, const QString& programFolder) {
+    const QDir folder(programFolder);
     const QString installed =
         QDir::cleanPath(folder.filePath(QStringLiteral("../share/marlix/") + relative));
     if (QFileInfo::exists(installed)) return installed;

@@ -17,5 +17,7 @@ QString ProgramVersion();
 // folder, the same file under <build>/share/marlix. When neither exists, the
 // installed place, so that a message names where the file was looked for.
 QString DataFile(const QString& relative);
+// The same for a program in `programFolder`.
+QString DataFile(const QString& relative, const QString& programFolder);
 
 }  // namespace marlix

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <poll.h>
@@ -173,10 +174,23 @@ TEST_F(ConsoleProgram, SaysHowFarThePassIsAndShowsTheGridAtEveryVerdict) {
     QStringList progress;
     for (const QString& line : o.out.split('\n'))
         if (line.startsWith("[Status] ") || line.startsWith("[Progress] ")) progress << line;
+    // Every test says where the pass is, as the pending cell and the status do.
     const QStringList pass = {
-        "[Status] Checking System",   "[Progress] test 1 of 12, pass %1 of 2",
-        "[Status] Checking Port 1",   "[Progress] test 4 of 12, port 1 of 2, pass %1 of 2",
-        "[Status] Checking Port 2",   "[Progress] test 9 of 12, port 2 of 2, pass %1 of 2",
+        "[Status] Checking System",
+        "[Progress] System (test 1 of 12, pass %1 of 2)",
+        "[Progress] Phase Lock (test 2 of 12, pass %1 of 2)",
+        "[Progress] Receiver Cal (test 3 of 12, pass %1 of 2)",
+        "[Status] Checking Port 1",
+        "[Progress] Receivers, port 1 of 2 (test 4 of 12, pass %1 of 2)",
+        "[Progress] Src Attenuator (Ref=15dB), port 1 of 2 (test 5 of 12, pass %1 of 2)",
+        "[Progress] Noise Floor, port 1 of 2 (test 6 of 12, pass %1 of 2)",
+        "[Progress] Trace Noise, port 1 of 2 (test 7 of 12, pass %1 of 2)",
+        "[Progress] Swp Stability, port 1 of 2 (test 8 of 12, pass %1 of 2)",
+        "[Status] Checking Port 2",
+        "[Progress] Receivers, port 2 of 2 (test 9 of 12, pass %1 of 2)",
+        "[Progress] Src Attenuator (Ref=15dB), port 2 of 2 (test 10 of 12, pass %1 of 2)",
+        "[Progress] Noise Floor, port 2 of 2 (test 11 of 12, pass %1 of 2)",
+        "[Progress] Trace Noise, port 2 of 2 (test 12 of 12, pass %1 of 2)",
         "[Status] Marlix Passed"};
     EXPECT_EQ(progress, pass.join('\n').arg(1).split('\n') + pass.join('\n').arg(2).split('\n'));
     const QString grid =
@@ -191,7 +205,7 @@ TEST_F(ConsoleProgram, SaysHowFarThePassIsAndShowsTheGridAtEveryVerdict) {
                     "receivers": {"R1": {"level": 3.5, "flatness": 0.3, "flatness26": 0.5}})");
     const Outcome failed = run({"/AUTO"}, {});
     EXPECT_EQ(failed.status, 1) << qPrintable(failed.err);
-    EXPECT_TRUE(failed.out.contains("[Status] Checking Port 2\n[Progress] test 8 of 11, port 2 of 2\n"))
+    EXPECT_TRUE(failed.out.contains("[Status] Checking Port 2\n[Progress] Receivers, port 2 of 2 (test 8 of 11)\n"))
         << qPrintable(failed.out);
     EXPECT_TRUE(failed.out.contains("[Status] Marlix Failed!\n[Result] System: Pass\n"));
     EXPECT_TRUE(failed.out.contains("[Result] Receivers: Fail\n"));
@@ -209,5 +223,78 @@ TEST_F(ConsoleProgram, AMisspeltSwitchIsNamedOnStandardErrorAndTheRunGoesOn) {
     const Outcome loop = run({"/LOOP", "abc"}, {});
     EXPECT_TRUE(loop.err.startsWith("Warning: /LOOP expects a number, found \"abc\". Known switches:"))
         << qPrintable(loop.err);
-    EXPECT_TRUE(loop.out.contains("[Progress] test 1 of 12, pass 5 of 5\n"));
+    EXPECT_TRUE(loop.out.contains("[Progress] System (test 1 of 12, pass 5 of 5)\n"));
+
+    // --auto is no /AUTO: it is named like any other word that is no switch.
+    const Outcome dashes = run({"--auto"}, {});
+    EXPECT_EQ(dashes.status, 0);
+    EXPECT_TRUE(dashes.err.startsWith("Warning: \"--auto\" is not a switch. Known switches: /AUTO "))
+        << qPrintable(dashes.err);
+    EXPECT_FALSE(dashes.out.contains("[Status] Checking System"));
+}
+
+TEST_F(ConsoleProgram, EachSweepStabilityLineIsPrintedOnceWithItsValue) {
+    const Outcome o = run({"/AUTO"}, {});
+    EXPECT_EQ(o.status, 0) << qPrintable(o.err);
+    int lines = 0;
+    for (const QString& line : o.out.split('\n')) {
+        if (!line.contains(" Sweep: ")) continue;
+        ++lines;
+        EXPECT_TRUE(line.endsWith(" dB.")) << qPrintable(line);
+        EXPECT_EQ(o.out.count(line + '\n'), 1) << qPrintable(line);
+    }
+    // Normal and fast sweeps, 4 point counts, 2 bandwidths, on port 1.
+    EXPECT_EQ(lines, 16) << qPrintable(o.out);
+}
+
+// A prompt that names a window control says which command stands for it,
+// where the program then waits for a person.
+TEST_F(ConsoleProgram, APromptNamingAControlSaysWhatToTypeUnlessTheRunEndsByItself) {
+    const Outcome o = run({}, "begin\ncontinue\n");
+    EXPECT_EQ(o.status, 0) << qPrintable(o.err);
+    EXPECT_TRUE(o.out.contains("Select 'Begin' when ready.\n(type: begin)\n")) << qPrintable(o.out);
+    EXPECT_TRUE(o.out.contains("Press 'Continue' when ready.\n(type: continue)\n"));
+    EXPECT_TRUE(o.out.contains("This test can be repeated by clicking on 'Begin'\n(type: view, begin)\n"));
+
+    const Outcome automatic = run({"/AUTO"}, {});
+    EXPECT_EQ(automatic.status, 0);
+    EXPECT_TRUE(automatic.out.contains("Select 'Begin' when ready.\n[Status] Checking System\n"));
+    EXPECT_FALSE(automatic.out.contains("(type:")) << qPrintable(automatic.out);
+
+    // A loop run goes on by itself, and then waits for Exit.
+    const Outcome loop = run({"/LOOP", "2"}, {});
+    EXPECT_EQ(loop.out.count("(type:"), 1) << qPrintable(loop.out);
+    EXPECT_TRUE(loop.out.contains("Press Exit when ready.\n(type: exit)\n"));
+}
+
+TEST_F(ConsoleProgram, HelpAndVersionPrintAndStartNothing) {
+    const QString journal = dir.path() + "/journal.txt";
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{"/?"}, QStringList{"/AUTO", "--help"}}) {
+        SCOPED_TRACE(qPrintable(args.join(' ')));
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert("MARLIX_ANALYZER_JOURNAL", journal);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MARLIX_PROGRAM), args);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        for (const char* part : {"Usage: marlix [--console] [switches]", "/AUTO1", "/ResourceName",
+                                 "--console", "begin, continue, pause", "--export-history",
+                                 "MARLIX_TIME_SCALE", "MARLIX_HISTORY", "Exit status:",
+                                 "  3  the operator ended the program"})
+            EXPECT_TRUE(out.contains(QLatin1String(part))) << part;
+        EXPECT_TRUE(p.readAllStandardError().isEmpty());
+        // No analyzer was asked anything and no results folder made.
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_TRUE(QDir(dir.path() + "/data").isEmpty());
+    }
+    for (const char* program : {MARLIX_PROGRAM, MARLIX_ANALYZER_PROGRAM}) {
+        QProcess p;
+        p.start(QString::fromLocal8Bit(program), {"--version"});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardOutput()),
+                  QFileInfo(program).fileName() + " " MARLIX_PROJECT_VERSION "\n");
+    }
 }

@@ -117,3 +117,26 @@ TEST(ConsoleView, PrintsWhatTheWindowShowsAndPostsCommands) {
     EXPECT_FALSE(model.hasPending());
     EXPECT_TRUE(model.inputEnded());  // no input at all is an input that has ended
 }
+
+TEST(ConsoleHints, ThePromptsControlsAsCommandsInTheOrderNamed) {
+    struct Row {
+        const char* prompt;
+        const char* commands;
+    } rows[] = {
+        {"Connect Short or Open to Port 2\n\nPress 'Continue' when ready.", "continue"},
+        {"\n\n                           Click 'Continue' when ready.", "continue"},
+        {"Operator's Check is complete, but one or more tests have failed!\n"
+         "You can select 'View Results' to review all test result data, or\n"
+         "you can repeat this test by clicking on 'Begin'\n\n"
+         "Click on the test name at right for a brief description of each test.",
+         "view, begin, info N"},
+        {"All loops completed and Marlix passed.  Press Exit when ready.", "exit"},
+        {"Checking Receiver Calibration", ""},
+        // Only a control's name in quotes is one: the word alone is not.
+        {"Begin and continue are words here", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.prompt);
+        EXPECT_EQ(CommandsForControlsNamed(QString::fromUtf8(r.prompt)), QLatin1String(r.commands));
+    }
+}
