@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/test_table.h"
+#include "instrument/program_files.h"
 #include "ui/fonts.h"
 #include "ui/twips.h"
 
@@ -35,6 +36,14 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     revision->setTextFormat(Qt::PlainText);
     revision->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     revision->setFont(NamedFont("Microsoft Sans Serif", 8.25, true));
+
+    // The program's own version, in the free corner left of Close, so that
+    // the fixed texts above stay as they are.
+    auto* version = new QLabel(QStringLiteral("Marlix ") + ProgramVersion(), this);
+    version->setObjectName(QStringLiteral("lblVersion"));
+    version->setGeometry(TwipsRect(120, 1400, 1440, 255, dpi));
+    version->setTextFormat(Qt::PlainText);
+    version->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("cmdClose"));

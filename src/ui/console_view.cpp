@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/history_commands.h"
+#include "instrument/program_files.h"
 #include "ui/test_descriptions.h"
 
 namespace marlix::ui {
@@ -183,6 +184,7 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     connect(&model, &WindowModel::aboutRequested, this, [this] {
         print(QStringLiteral("[About] Operator's Check"));
         print(QString::fromLatin1(kRevisionText));
+        print(QStringLiteral("Marlix ") + ProgramVersion());
     });
     connect(&model, &WindowModel::helpRequested, this,
             [this](const QString& file) { print(QStringLiteral("Help file: ") + file); });

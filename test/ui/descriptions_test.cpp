@@ -129,6 +129,17 @@ TEST_F(SecondaryWindowsTest, AboutIsApplicationModalWithoutANestedLoop) {
     EXPECT_EQ(about->findChild<QLabel*>("Label2")->text(),
               QStringLiteral("Revision:  A.06.40;  Jul 6, 2018"));
     EXPECT_TRUE(about->findChild<QLabel*>("Label1")->text().startsWith(" Operator's Check"));
+    // The version stands where it fits whole and covers nothing else.
+    const auto* version = about->findChild<QLabel*>("lblVersion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("Marlix " MARLIX_PROJECT_VERSION));
+    EXPECT_TRUE(about->rect().contains(version->geometry()));
+    EXPECT_LE(version->fontMetrics().horizontalAdvance(version->text()), version->width());
+    EXPECT_LE(version->fontMetrics().height(), version->height());
+    for (const QWidget* other : about->findChildren<QWidget*>()) {
+        if (other != version && other->parentWidget() == about)
+            EXPECT_FALSE(other->geometry().intersects(version->geometry())) << qPrintable(other->objectName());
+    }
 
     QPointer<AboutWindow> shown = about;
     about->findChild<QAbstractButton*>("cmdClose")->click();
