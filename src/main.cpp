@@ -65,7 +65,8 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     // Asking how to use the program starts nothing: no analyzer, no files.
     if (marlix::AsksForUsage(arguments)) {
-        std::fputs(qPrintable(marlix::ProgramUsage(marlix::ui::ConsoleCommandList())), stdout);
+        std::fputs(qPrintable(marlix::ProgramUsage(marlix::ui::ConsoleCommandList(),
+                                                  marlix::DataFile(QStringLiteral("profiles")))), stdout);
         return 0;
     }
     if (marlix::AsksForVersion(arguments)) {

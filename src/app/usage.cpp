@@ -2,7 +2,7 @@
 
 namespace marlix {
 
-QString ProgramUsage(const QString& consoleCommands) {
+QString ProgramUsage(const QString& consoleCommands, const QString& profilesFolder) {
     QString commands;
     for (const QString& line : consoleCommands.split(QLatin1Char('\n')))
         commands += QStringLiteral("  ") + line + QLatin1Char('\n');
@@ -52,8 +52,8 @@ QString ProgramUsage(const QString& consoleCommands) {
                "\n"
                "Environment:\n"
                "  MARLIX_ANALYZER         JSON profile of the simulated analyzer (unset: a\n"
-               "                          healthy 2-port one); shipped profiles are in\n"
-               "                          share/marlix/profiles beside the program's bin folder\n"
+               "                          healthy 2-port one); the shipped profiles are in\n"
+               "                          ") + profilesFolder + QStringLiteral("\n"
                "  MARLIX_ANALYZER_JOURNAL file of one line per analyzer operation\n"
                "  MARLIX_TIME_SCALE       factor on every wait; 0 runs without waiting\n"
                "  MARLIX_SCPI_LOG         over the network: a trace of every line sent and read\n"

@@ -7,8 +7,8 @@ namespace marlix {
 
 // What --help (or /?) prints: the switches, the console and its commands
 // (`consoleCommands`, as the console lists them), the history commands, the
-// environment and the exit statuses.
-QString ProgramUsage(const QString& consoleCommands);
+// environment (naming where the shipped profiles are) and the exit statuses.
+QString ProgramUsage(const QString& consoleCommands, const QString& profilesFolder);
 
 // --help, -h or /? among the arguments: print the usage and start nothing.
 bool AsksForUsage(const QStringList& arguments);

@@ -284,6 +284,11 @@ TEST_F(ConsoleProgram, HelpAndVersionPrintAndStartNothing) {
                                  "MARLIX_TIME_SCALE", "MARLIX_HISTORY", "Exit status:",
                                  "  3  the operator ended the program"})
             EXPECT_TRUE(out.contains(QLatin1String(part))) << part;
+        // It names the shipped profiles where this program finds them.
+        QString profiles;
+        for (const QString& line : out.split('\n'))
+            if (line.trimmed().endsWith("/share/marlix/profiles")) profiles = line.trimmed();
+        EXPECT_TRUE(QFile::exists(profiles + "/faulty-demo.json")) << qPrintable(out);
         EXPECT_TRUE(p.readAllStandardError().isEmpty());
         // No analyzer was asked anything and no results folder made.
         EXPECT_FALSE(QFile::exists(journal));

@@ -45,6 +45,8 @@ if grep -qaF "$source_dir" "$root/usr/bin/marlix" "$root/usr/bin/marlix-analyzer
     fail "the programs hold a path into $source_dir"
 fi
 [ "$("$root/usr/bin/marlix" --version)" = "marlix $version" ] || fail "marlix --version"
+"$root/usr/bin/marlix" --help | grep -qxF "                          $root/usr/share/marlix/profiles" ||
+    fail "marlix --help does not name the unpacked profiles folder"
 [ "$("$root/usr/bin/marlix-analyzer" --version)" = "marlix-analyzer $version" ] || fail "marlix-analyzer --version"
 
 mkdir -p "$work/elsewhere" "$work/home"
