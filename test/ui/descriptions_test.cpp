@@ -137,8 +137,9 @@ TEST_F(SecondaryWindowsTest, AboutIsApplicationModalWithoutANestedLoop) {
     EXPECT_LE(version->fontMetrics().horizontalAdvance(version->text()), version->width());
     EXPECT_LE(version->fontMetrics().height(), version->height());
     for (const QWidget* other : about->findChildren<QWidget*>()) {
-        if (other != version && other->parentWidget() == about)
+        if (other != version && other->parentWidget() == about) {
             EXPECT_FALSE(other->geometry().intersects(version->geometry())) << qPrintable(other->objectName());
+        }
     }
 
     QPointer<AboutWindow> shown = about;
