@@ -14,8 +14,11 @@ file(GLOB MARLIX_PROFILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/profiles/*.json)
 install(FILES ${MARLIX_PROFILES} ${CMAKE_SOURCE_DIR}/profiles/README.md
         DESTINATION ${MARLIX_DATA}/profiles)
 install(FILES ${CMAKE_SOURCE_DIR}/profiles/help/marlix-help.html DESTINATION ${MARLIX_DATA}/help)
-# The built-in SCPI table, as a start for a MARLIX_SCPI_TABLE of one's own.
-install(FILES ${CMAKE_SOURCE_DIR}/src/instrument/scpi_table.json DESTINATION ${MARLIX_DATA})
+# The built-in SCPI table, as a start for a MARLIX_SCPI_TABLE of one's own,
+# and what its entries mean (also kept where a system without
+# /usr/share/doc still has it).
+install(FILES ${CMAKE_SOURCE_DIR}/src/instrument/scpi_table.json ${CMAKE_SOURCE_DIR}/docs/scpi-table.md
+        DESTINATION ${MARLIX_DATA})
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/marlix.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
