@@ -49,6 +49,7 @@ int usageError(const QString& message) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QString listen = QStringLiteral("127.0.0.1:5025");
+    marlix::sim::ScpiServerLimits limits;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == u"--help" || args[i] == u"-h") {
@@ -59,6 +60,13 @@ int main(int argc, char* argv[]) {
             listen = args[++i];
         } else if (args[i].startsWith(u"--listen=")) {
             listen = args[i].mid(9);
+        } else if (args[i] == u"--idle-limit" && i + 1 < args.size()) {
+            bool ok = false;
+            const double seconds = args[++i].toDouble(&ok);
+            if (!ok || !(seconds > 0) || seconds > 86400)
+                return usageError(
+                    QStringLiteral("\"%1\" is not a number of seconds from 0 to 86400").arg(args[i]));
+            limits.idleMs = static_cast<qint64>(seconds * 1000);
         } else {
             return usageError(QStringLiteral("unknown argument \"%1\"").arg(args[i]));
         }
@@ -78,7 +86,8 @@ int main(int argc, char* argv[]) {
     std::signal(SIGTERM, endAtOnce);
     try {
         const auto analyzer = marlix::sim::SimulatedAnalyzer::fromEnvironment();
-        marlix::sim::ScpiServer server(analyzer->sharedState(), marlix::ScpiTable::fromEnvironment());
+        marlix::sim::ScpiServer server(analyzer->sharedState(), marlix::ScpiTable::fromEnvironment(),
+                                          limits);
         server.listen(address, static_cast<quint16>(m.captured(2).toInt()));
         const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol
                                   ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
