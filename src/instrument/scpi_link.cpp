@@ -72,6 +72,8 @@ QStringList ScpiLink::exchange(const QString& line, qint64 limitMs, qsizetype fi
 }
 
 QString ScpiLink::run(const QString& key, const QStringList& values, int sweeps) {
+    // Nothing to say to this analyzer: no round trip. A query is never null.
+    if (table_.isNull(key)) return {};
     const ScpiOperation* op = FindScpiOperation(key);
     const bool query = op && op->reply != ScpiType::None;
     QString line = table_.command(key, values);

@@ -15,6 +15,38 @@ namespace {
 struct BadArgument {};
 
 const QString kIllegalValue = QStringLiteral("-224,\"Illegal parameter value\"");
+const QString kInitIgnored = QStringLiteral("-213,\"Init ignored\"");
+
+// Instrument settings that are no operation of the analyzer interface, yet
+// change how it answers: continuous initiation, and the data format.
+const ScpiPattern& continuousPattern() {
+    static const ScpiPattern p = CompileScpiPattern(QStringLiteral("INITiate1:CONTinuous {on}"));
+    return p;
+}
+
+const ScpiPattern& continuousQuery() {
+    static const ScpiPattern p = CompileScpiPattern(QStringLiteral("INITiate1:CONTinuous?"));
+    return p;
+}
+
+std::optional<bool> onOff(const QString& text) {
+    const QString t = text.toUpper();
+    if (t == u"1" || t == u"ON") return true;
+    if (t == u"0" || t == u"OFF") return false;
+    return std::nullopt;
+}
+
+// Applies "INIT:CONT ON|OFF" when `unit` is one; false when it is not.
+bool setContinuous(SimulatedAnalyzer::State& s, const QString& unit) {
+    const auto values = MatchScpiPattern(continuousPattern(), QStringList{unit}, 0);
+    if (!values) return false;
+    const auto on = onOff(values->value(QStringLiteral("on")));
+    if (on)
+        s.channel.continuous = *on;
+    else
+        QueueError(s, kIllegalValue);
+    return true;
+}
 const QString kTooLong = QStringLiteral("-223,\"Too much data\"");
 
 QString header(const QString& unit) { return unit.section(QLatin1Char(' '), 0, 0).toUpper(); }
@@ -181,6 +213,12 @@ ScpiInstrument::Reply ScpiInstrument::execute(const QString& line) {
             for (qsizetype j = last + 1; j < units.size(); ++j)
                 waits = waits || headers[j] == u"*OPC?" || headers[j] == u"*WAI";
             Call call{*FindScpiOperation(key), *values, waits};
+            for (qsizetype j = i; j <= last; ++j) setContinuous(*s_, units[j]);
+            if (key == u"Channel.TriggerSingleSweep" && s_->channel.continuous) {
+                QueueError(*s_, kInitIgnored);
+                i = last;
+                break;
+            }
             try {
                 const QString result = dispatch(key, call);
                 if (call.op.reply != ScpiType::None) answer(result);
@@ -195,6 +233,23 @@ ScpiInstrument::Reply ScpiInstrument::execute(const QString& line) {
             break;
         }
         if (matched) continue;
+        if (setContinuous(*s_, unit)) continue;
+        if (MatchScpiPattern(continuousQuery(), QStringList{unit}, 0)) {
+            answer(ScpiBool(s_->channel.continuous));
+            continue;
+        }
+        if (h == u"FORM:DATA" || h == u"FORMAT:DATA" || h == u":FORM:DATA" || h == u":FORMAT:DATA") {
+            // Replies are text; a binary format is not offered.
+            const QString form = unit.section(QLatin1Char(' '), 1).trimmed().toUpper();
+            if (form != u"ASC" && form != u"ASCII" && form != u"ASC,0" && form != u"ASCII,0")
+                QueueError(*s_, kIllegalValue);
+            continue;
+        }
+        if (h == u"FORM:DATA?" || h == u"FORMAT:DATA?" || h == u":FORM:DATA?" ||
+            h == u":FORMAT:DATA?") {
+            answer(QStringLiteral("ASC,0"));
+            continue;
+        }
         if (h == u"*RST") {
             try {
                 SimApplication(s_).Preset();

@@ -48,6 +48,9 @@ struct ChannelState {
     int averagesTaken = 0;  // since the last restart, at most the factor
     bool fastMode = false;
     int extendedSetting = 0;
+    // Sweeping continuously, as after a preset; only the SCPI server asks:
+    // an immediate trigger is then ignored until the channel is held.
+    bool continuous = true;
     QList<double> portPower;  // index port - 1, as set
 };
 

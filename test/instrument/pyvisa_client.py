@@ -51,11 +51,11 @@ def run(port):
 
         # A 0 dBm source into its own receiver over a CW sweep: the healthy
         # profile's receiver A of port 1 reads the source power plus -0.85 dB.
-        inst.write("SENS1:SWE:TYPE:CODE 3")
+        inst.write("SENS1:SWE:TYPE CW")
         inst.write("CALC1:MEAS1:PAR 'A',1")
         inst.write("SOUR1:POW1:LEV 0")           # fails: the injected fault
         inst.write("SOUR1:POW1:LEV 0")           # the second call succeeds
-        check(inst.query("INIT1:IMM;*OPC?") == "1", "sweep completes")
+        check(inst.query("INIT1:CONT OFF;:INIT1:IMM;*OPC?") == "1", "sweep completes")
         mean = float(inst.query("CALC1:MEAS1:FUNC:TYPE MEAN;:CALC1:MEAS1:FUNC:DATA?"))
         check(abs(mean - (-0.85)) < 1e-9, f"trace mean {mean}")
 
