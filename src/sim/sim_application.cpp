@@ -16,8 +16,14 @@ void SimApplication::Preset() {
 }
 
 void SimApplication::ShowUiElement(int element, bool visible) {
-    s_->call("App.ShowUiElement", {element, visible},
-             [&] { s_->uiElements.insert(element, visible); });
+    s_->call("App.ShowUiElement", {element, visible}, [&] {
+        if (element < 1 || element > kUiElements)
+            throw AnalyzerError(
+                QStringLiteral("User interface element %1 does not exist (1 to %2)")
+                    .arg(element)
+                    .arg(kUiElements));
+        s_->uiElements.insert(element, visible);
+    });
 }
 
 void SimApplication::SetApplicationVisible(bool visible) {
@@ -75,6 +81,10 @@ void SimApplication::CreateMeasurement(int channel, const QString& receiver, int
         if (window < 1) throw AnalyzerError(QStringLiteral("Window %1 is not valid").arg(window));
         s_->checkReceiver(receiver);
         s_->checkPort(sourcePort);
+        if (s_->measurements.size() >= kMaxMeasurements)
+            throw AnalyzerError(
+                QStringLiteral("No more than %1 measurements: preset the analyzer or delete some")
+                    .arg(kMaxMeasurements));
         s_->measurements << CreatedMeasurement{channel, receiver, sourcePort, window};
     });
 }

@@ -172,7 +172,7 @@ TEST(ScpiInstrument, ReadsTheTableInShortOrLongFormAndJournalsTheOperation) {
     const sim::SimulatedAnalyzer* analyzer = &i.analyzer;
     EXPECT_FALSE(instrument.execute("sens:freq:cent 1.5e9").any);
     EXPECT_FALSE(instrument.execute(":SENSE1:FREQUENCY:SPAN 0").any);
-    EXPECT_EQ(instrument.execute("sour:pow2:lev?;*ESR?").text, "-5;0");
+    EXPECT_EQ(instrument.execute("sour:pow2:lev?;*ESR?").text, "-5.00000000000E+000;0");
     EXPECT_EQ(instrument.execute("init1:cont off;:init1:imm;*OPC?").text, "1");
     EXPECT_EQ(instrument.execute("INITIATE:CONTINUOUS OFF;:INITIATE:IMMEDIATE").text, "");
     EXPECT_EQ(instrument.execute("CALC:MEAS:PAR \"A\",1;*ESR?").text, "0");
@@ -193,9 +193,9 @@ TEST(ScpiInstrument, FailuresGoToTheErrorQueueWhichStaysBounded) {
     Instrument i;
     sim::ScpiInstrument& instrument = i.scpi;
     const sim::SimulatedAnalyzer* analyzer = &i.analyzer;
-    // A failing query still answers, so a client is never left waiting.
-    EXPECT_EQ(instrument.execute("SOUR1:POW9:LEV?;*ESR?").text, ";16");
-    EXPECT_TRUE(instrument.execute("SYST:ERR?").text.startsWith("-200,\"Port 9"));
+    // A failing query answers nothing, as an instrument's; its error is in the queue.
+    EXPECT_EQ(instrument.execute("SOUR1:POW9:LEV?;*ESR?").text, "32");
+    EXPECT_EQ(instrument.execute("SYST:ERR?").text, "-114,\"Header suffix out of range\"");
     EXPECT_EQ(instrument.execute("SENS1:SWE:POIN many;*ESR?").text, "16");
     for (int i = 0; i < 1000; ++i) instrument.execute("NO:SUCH:COMMAND");
     const QStringList& queue = analyzer->state().errorQueue;
