@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <list>
 
+#include "instrument/scpi_table.h"
 #include "server_fixture.h"
 
 namespace marlix::sim {
@@ -96,6 +97,20 @@ TEST(Server, AHalfLineHoldsNothingAndIsClosedAfterTheIdleLimit) {
     EXPECT_TRUE(half.closedWithin(5000));
     // A client with nothing unfinished may stay silent.
     EXPECT_EQ(other.query("*OPC?"), "1");
+}
+
+TEST(Server, HelpListsWhatItUnderstandsAndItsBounds) {
+    QProcess help;
+    help.start(QStringLiteral(MARLIX_ANALYZER_PROGRAM), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(10000));
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+    const ScpiTable table = ScpiTable::builtIn();
+    for (const QString& key : table.keysByLength())
+        EXPECT_TRUE(text.contains(table.text(key))) << key.toStdString();
+    for (const char* said : {"SENSe1:SWEep:POINts?", "SENSe1:SWEep:GROups:COUNt?", "*STB?", "*SRE?",
+                             "*ESE?", "FDATA?", "SENS1:X?", "16 clients", "--idle-limit", "-114",
+                             "1,000,000 points", "-225", "answers nothing"})
+        EXPECT_TRUE(text.contains(QLatin1String(said))) << said;
 }
 
 }  // namespace
