@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <list>
@@ -136,6 +137,7 @@ bool RunServerRows() {
     for (int i = 0; i < 14; ++i) clients.push_back(connectTo(server.port));
     for (auto& c : clients)
         if (c != clients.front()) flood(*c, QByteArray("CALC1:MEAS1:DATA:FDATA?\n").repeated(100), 1 << 20, 3000);
+    QThread::msleep(1500);  // the server formats what it can before it stops reading them
     row("16 clients, 15 of them leaving 100,001-point traces unread", server.mib("VmRSS:"), "MiB");
     // The seventeenth is turned away; a half line holds nothing.
     auto extra = connectTo(server.port);
