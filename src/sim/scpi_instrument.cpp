@@ -212,18 +212,27 @@ ScpiInstrument::Reply ScpiInstrument::execute(const QString& text) {
     line.units = resolved.units;
     for (const QString& unit : line.units) line.headers << UnitHeader(unit);
     for (qsizetype i = 0; i < line.units.size(); ++i) {
-        if (line.units[i].isEmpty() || understood(line, i)) continue;
-        // SCPI's path read strictly names nothing here: the script may mean
-        // the subsystem above it.
         const QString strict = line.units[i];
-        if (!resolved.higher[i].isEmpty()) {
-            line.units[i] = resolved.higher[i];
-            line.headers[i] = UnitHeader(line.units[i]);
-            if (understood(line, i)) continue;
-            line.units[i] = strict;
-            line.headers[i] = UnitHeader(strict);
+        if (strict.isEmpty() || understood(line, i)) continue;
+        // SCPI's path read strictly names nothing here: the script may mean
+        // a subsystem above it, the nearest that names something.
+        QString known = strict;
+        for (qsizetype k = 0; !ScpiParserKnows(strict) && k < resolved.higher[i].size(); ++k) {
+            const QString& higher = resolved.higher[i][k];
+            line.units[i] = higher;
+            line.headers[i] = UnitHeader(higher);
+            if (understood(line, i)) {
+                known.clear();
+                break;
+            }
+            if (ScpiParserKnows(higher)) {
+                known = higher;
+                break;
+            }
         }
-        parser(line, strict);
+        line.units[i] = strict;
+        line.headers[i] = UnitHeader(strict);
+        if (!known.isEmpty()) parser(line, known);
     }
     return Reply{line.any, line.answers.join(u';')};
 }

@@ -193,6 +193,22 @@ void QueueError(State& s, const QString& entry) {
                          : entry);
 }
 
+namespace {
+
+const Command* Find(const QString& command) {
+    const QString text = command.trimmed();
+    qsizetype blank = 0;
+    while (blank < text.size() && !text[blank].isSpace()) ++blank;
+    const Sent header = SentHeader(QStringView(text).left(blank));
+    for (const Command& c : Commands())
+        if (c.pattern.query == header.query && Matches(c.pattern.nodes, 0, header.nodes, 0)) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ScpiParserKnows(const QString& command) { return Find(command) != nullptr; }
+
 QString ExecuteScpi(State& s, const QString& command) {
     const QString text = command.trimmed();
     qsizetype blank = 0;

@@ -19,14 +19,18 @@ ResolvedUnits ResolveScpiUnits(const QStringList& units) {
         const qsizetype end = headerEnd(unit);
         if (unit.isEmpty() || unit.startsWith(u'*')) {
             r.units << unit;
-            r.higher << QString();
+            r.higher << QStringList();
             continue;
         }
         const bool relative = !unit.startsWith(u':') && !path.isEmpty();
         const QString full = unit.startsWith(u':') ? unit.mid(1, end - 1) : path + unit.left(end);
         r.units << full + unit.mid(end);
-        const qsizetype up = path.lastIndexOf(u':', -2);
-        r.higher << (relative && up >= 0 ? path.left(up + 1) + unit : QString());
+        QStringList higher;
+        for (qsizetype up = path.size() - 1; relative && up >= 0;) {
+            up = up == 0 ? -1 : path.lastIndexOf(u':', up - 1);
+            higher << path.left(up + 1) + unit;
+        }
+        r.higher << higher;
         const qsizetype colon = full.lastIndexOf(u':');
         path = colon < 0 ? QString() : full.left(colon + 1);
     }

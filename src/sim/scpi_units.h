@@ -19,10 +19,11 @@ namespace marlix::sim {
 // Headers come back without a leading ':'.
 struct ResolvedUnits {
     QStringList units;
-    // For a unit that continued a path: the same header one subsystem
-    // higher ("SENS1:SWE:GRO:COUN 2;MODE GRO" -> "SENS1:SWE:MODE GRO"), as
-    // scripts often write it; empty otherwise.
-    QStringList higher;
+    // For a unit that continued a path: the same header in each subsystem
+    // above, up to the root ("SENS1:SWE:GRO:COUN 2;MODE GRO" ->
+    // "SENS1:SWE:MODE GRO", "SENS1:MODE GRO", "MODE GRO"), as scripts often
+    // write them; empty otherwise.
+    QList<QStringList> higher;
 };
 ResolvedUnits ResolveScpiUnits(const QStringList& units);
 

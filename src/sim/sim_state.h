@@ -159,6 +159,8 @@ void QueueError(SimulatedAnalyzer::State& s, const QString& entry);
 
 // Replies of the SCPI parser.
 QString ExecuteScpi(SimulatedAnalyzer::State& s, const QString& command);
+// Whether the parser has the command's header.
+bool ScpiParserKnows(const QString& command);
 
 // "+9.00000000000E+009": the analyzer's reply form for a real number, with
 // as many digits as the value needs to read back exactly.

@@ -134,6 +134,15 @@ TEST(ScpiUnits, JoinedOrAloneTheyMeanTheSame) {
     }
 }
 
+TEST(ScpiUnits, AHeaderThePathDoesNotNameIsTakenFromTheNearestSubsystemAbove) {
+    Served sim;
+    EXPECT_EQ(sim("SENS1:SWE:GRO:COUN 2;MODE GRO;SYST:ERR?;*ESR?"), "+0,\"No error\";0");
+    EXPECT_EQ(sim.analyzer.journal().filter("TriggerSweeps"), QStringList{"Channel.TriggerSweeps(2, false)"});
+    EXPECT_EQ(sim("SENS1:FREQ:STAR 1e6;STOP 2e6;:SENS1:FREQ:STAR?;STOP?"),
+              "+1.00000000000E+006;+2.00000000000E+006");
+    EXPECT_EQ(sim("SENS1:FREQ:NOSUCH?;*ESR?"), "32");
+}
+
 TEST(ScpiUnits, APresetForgetsThePartsSentAlone) {
     Served sim;
     sim("SENS1:SWE:GRO:COUN 2");
