@@ -20,11 +20,16 @@ namespace {
 
 const QString kResultsFiles[] = {"MarlixLog.txt", "MarlixLog.csv", "MarlixStatus.txt"};
 
+// What the console says, but the line naming the analyzer and the folder.
 std::string consoleLines(const RunOutcome& o) {
     QStringList lines = o.out.split('\n');
-    lines.removeIf([](const QString& l) { return l.startsWith("Results folder: "); });
+    lines.removeIf([](const QString& l) {
+        return l.startsWith("Results folder: ") || l.startsWith("Analyzer: ");
+    });
     return lines.join('\n').toStdString();
 }
+
+QString firstLine(const RunOutcome& o) { return o.out.section('\n', 0, 0); }
 
 QString writeProfile(const QTemporaryDir& dir, const QJsonObject& profile) {
     const QString path = dir.path() + "/profile.json";
@@ -72,6 +77,9 @@ TEST(ScpiLoopback, WholeCheckMatchesTheInProcessRunOnEveryShippedProfile) {
         EXPECT_TRUE(network.resultsPath.contains("/data/Marlix/Service/Results/"))
             << qPrintable(network.resultsPath);
         EXPECT_EQ(network.status, inProcess.status);
+        EXPECT_EQ(firstLine(inProcess), "Analyzer: the simulated analyzer, profile " + profile);
+        EXPECT_EQ(firstLine(network),
+                  "Analyzer: " + server.resource() + " over the network, SCPI table built in");
         EXPECT_EQ(consoleLines(network), consoleLines(inProcess));
         for (const QString& file : kResultsFiles) {
             const std::string expected = ResultLines(inProcess.resultsPath + file);
@@ -109,7 +117,10 @@ TEST(ScpiFaults, ServerThatNeverAnswers) {
     QProcessEnvironment env;
     env.insert("MARLIX_SCPI_TIMEOUT", "0.5");
     const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", resource}, env);
-    expectNetworkFailure(o, resource, "No reply from " + resource + " to \"*ESR?\" within 0.5 s");
+    expectNetworkFailure(o, resource,
+                         "No reply from " + resource +
+                             " to \"*CLS;:FORMat:DATA ASCii;*ESR?\" within 0.5 s; another client "
+                             "may hold the instrument");
 }
 
 TEST(ScpiFaults, NothingListening) {
@@ -154,7 +165,7 @@ TEST(ScpiFaults, InstrumentErrorFromAProfileFault) {
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(trace.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 4);
-    EXPECT_TRUE(lines[2].endsWith(" -> *ESR?")) << qPrintable(lines[2]);
+    EXPECT_TRUE(lines[2].endsWith(" -> *CLS;:FORMat:DATA ASCii;*ESR?")) << qPrintable(lines[2]);
     EXPECT_TRUE(lines[3].endsWith(" <- 0")) << qPrintable(lines[3]);
     EXPECT_TRUE(lines.filter(QRegularExpression(
                     "^\\d{4}-\\d\\d-\\d\\dT[\\d:.]+ <- -200,\"Receiver A overload\"$")).size() == 1)
