@@ -80,6 +80,7 @@ struct WindowState {
     bool keptOnTop = false;
 
     QString model, serial, revision, options;  // identity labels
+    QString analyzer;  // which analyzer the program talks to (AnalyzerInUse)
 
     QString prompt;
     Rgb promptColour = colours::PromptNeutral;
@@ -159,6 +160,8 @@ signals:
     void changed();
     void promptShown(const QString& text);
     void statusShown(const QString& text);
+    // At start-up, before connecting: which analyzer the program talks to.
+    void analyzerShown(const QString& text);
     void verdictShown();  // the cells hold the pass's results
     void messageBoxShown(const marlix::MessageBox& box);
     void infoRequested(int test);

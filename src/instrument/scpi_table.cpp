@@ -90,6 +90,8 @@ ScpiTable ScpiTable::fromEnvironment() {
 
 ScpiTable ScpiTable::builtIn() { return load(kBuiltIn); }
 
+QString BuiltInScpiTableName() { return kBuiltIn; }
+
 ScpiTable ScpiTable::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -29,6 +29,8 @@ struct ScpiOperation {
     ScpiType reply = ScpiType::None;
 };
 const QList<ScpiOperation>& ScpiOperations();
+// The source() of the built-in table.
+QString BuiltInScpiTableName();
 const ScpiOperation* FindScpiOperation(const QString& key);
 
 // The argument forms both ends use: shortest text that reads back exactly.

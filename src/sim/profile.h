@@ -69,7 +69,7 @@ struct Profile {
     double noise = 0.002;  // dB rms
     quint32 seed = 1;
     QList<FaultProfile> faults;
-    std::optional<QStringList> resources;  // unset: any resource name is accepted
+    QStringList resources;  // the names the configurator answers to; none by default
 
     bool operator==(const Profile&) const = default;
 

@@ -141,6 +141,7 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     connect(&model, &WindowModel::promptShown, this, [this](const QString& text) {
         for (const QString& line : text.split(QLatin1Char('\n'))) print(line);
     });
+    connect(&model, &WindowModel::analyzerShown, this, [this](const QString& text) { print(text); });
     connect(&model, &WindowModel::statusShown, this, [this](const QString& text) {
         print(QStringLiteral("[Status] ") + text);
         showProgress();
