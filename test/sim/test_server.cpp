@@ -50,7 +50,17 @@ TEST(Server, AClientBeyondSixteenIsToldWhyAndClosed) {
     ASSERT_TRUE(why);
     EXPECT_TRUE(why->contains("at most 16")) << why->toStdString();
     EXPECT_TRUE(extra.closedWithin(3000));
-    // One going makes room for the next.
+    // One going makes room for the next, even one the server had stopped
+    // reading because it left its replies unread.
+    Client& stuck = clients.front();
+    stuck.socket.setReadBufferSize(4096);
+    const QByteArray chunk = QByteArray("*IDN?\n").repeated(10000);
+    QElapsedTimer stalled;
+    stalled.start();
+    while (stalled.elapsed() < 1000) {
+        if (stuck.socket.bytesToWrite() < 1024 * 1024) stuck.socket.write(chunk);
+        if (stuck.socket.waitForBytesWritten(50)) stalled.restart();
+    }
     clients.pop_front();
     QElapsedTimer t;
     t.start();
