@@ -21,8 +21,6 @@ struct BadArgument {};
 const QString kIllegalValue = QStringLiteral("-224,\"Illegal parameter value\"");
 const QString kInitIgnored = QStringLiteral("-213,\"Init ignored\"");
 const QString kTooLong = QStringLiteral("-223,\"Too much data\"");
-const QString kSuffixOutOfRange = QStringLiteral("-114,\"Header suffix out of range\"");
-const QString kNotSet = QStringLiteral("-230,\"Data corrupt or stale;not set since the preset\"");
 
 // Instrument settings that are no operation of the analyzer interface, yet
 // change how it answers: continuous initiation, and the data format.
@@ -313,38 +311,6 @@ bool ScpiInstrument::completePart(Line& line, qsizetype i) {
     return true;
 }
 
-bool ScpiInstrument::settingQuery(Line& line, const QString& unit) {
-    if (!UnitHeader(unit).endsWith(u'?')) return false;
-    for (const SettingQuery& q : settingQueries_) {
-        const auto suffixes = MatchScpiPattern(q.query, QStringList{unit}, 0);
-        if (!suffixes) continue;
-        if (!suffixesInRange(q.query, *suffixes)) return true;
-        const ScpiPattern& pattern = table_.pattern(q.key);
-        const ScpiOperation& op = *FindScpiOperation(q.key);
-        if (q.unit < 0) {
-            try {
-                QMap<QString, QString> values = *SettingValues(q.key, *s_, *suffixes);
-                line.answer(SettingReply(op, pattern.units[0], values));
-            } catch (const AnalyzerError& e) {
-                QueueError(*s_, failure(e));
-            }
-            return true;
-        }
-        const QString held =
-            s_->heldParts.value(UnitSignature(pattern.units[q.unit], *suffixes));
-        // Any of the parts with this header may have set it ("MEAN", "PTPeak").
-        for (const Part& part : parts_) {
-            const auto values = MatchScpiPattern(part.pattern, QStringList{held}, 0);
-            if (!values) continue;
-            line.answer(SettingReply(*FindScpiOperation(part.key), part.pattern.units[0], *values));
-            return true;
-        }
-        QueueError(*s_, kNotSet);
-        return true;
-    }
-    return false;
-}
-
 void ScpiInstrument::parser(Line& line, const QString& unit) {
     const bool query = UnitHeader(unit).endsWith(u'?');
     if (UnitHeader(unit) == u"*RST") {
@@ -363,27 +329,6 @@ void ScpiInstrument::parser(Line& line, const QString& unit) {
     } catch (const AnalyzerError& e) {
         QueueError(*s_, failure(e));
     }
-}
-
-bool ScpiInstrument::suffixesInRange(const ScpiPattern& pattern, const QMap<QString, QString>& values) {
-    for (const ScpiUnitPattern& u : pattern.units) {
-        for (const ScpiNodePattern& n : u.nodes) {
-            if (n.suffixName.isEmpty()) continue;
-            const QString& name = n.suffixName;
-            const int most = name == u"port"          ? s_->profile->ports
-                             : name == u"marker"      ? kMaxMarkers
-                             : name == u"element"     ? kUiElements
-                             : name == u"channel" || name == u"measurement" ? 1
-                                                                            : kMaxMeasurements;
-            bool ok = false;
-            const qlonglong v = values.value(name, QStringLiteral("1")).toLongLong(&ok);
-            if (!ok || v < 1 || v > most) {
-                QueueError(*s_, kSuffixOutOfRange);
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 void ScpiInstrument::run(Line& line, const QString& key, const QMap<QString, QString>& values,

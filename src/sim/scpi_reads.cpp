@@ -1,17 +1,22 @@
 // The parts of ScpiInstrument that answer for the instrument itself rather
-// than for an operation of the analyzer: the common commands of IEEE 488.2
-// and the reads instrument scripts make of a trace (formatted data, one
-// value per point, and the stimulus of each point).
+// than for an operation of the analyzer: the common commands of IEEE 488.2,
+// the current value of a setting, the reads instrument scripts make of a
+// trace (formatted data, one value per point, and the stimulus of each
+// point), and the range of numbered headers.
 
 #include <cmath>
 
 #include "instrument/scpi_text.h"
 #include "sim/scpi_line.h"
+#include "sim/scpi_settings.h"
 #include "sim/sim_objects.h"
 
 namespace marlix::sim {
 
 namespace {
+
+const QString kSuffixOutOfRange = QStringLiteral("-114,\"Header suffix out of range\"");
+const QString kNotSet = QStringLiteral("-230,\"Data corrupt or stale;not set since the preset\"");
 
 // Status byte bits.
 constexpr int kErrorQueueBit = 0x04;
@@ -123,6 +128,59 @@ bool ScpiInstrument::traceRead(Line& line, const QString& unit) {
         for (qsizetype k = 0; k < points; ++k) values << InstrumentNumber(stimulus(s_->channel, k));
     }
     line.answer(values.join(u','));
+    return true;
+}
+
+bool ScpiInstrument::settingQuery(Line& line, const QString& unit) {
+    if (!UnitHeader(unit).endsWith(u'?')) return false;
+    for (const SettingQuery& q : settingQueries_) {
+        const auto suffixes = MatchScpiPattern(q.query, QStringList{unit}, 0);
+        if (!suffixes) continue;
+        if (!suffixesInRange(q.query, *suffixes)) return true;
+        const ScpiPattern& pattern = table_.pattern(q.key);
+        const ScpiOperation& op = *FindScpiOperation(q.key);
+        if (q.unit < 0) {
+            try {
+                QMap<QString, QString> values = *SettingValues(q.key, *s_, *suffixes);
+                line.answer(SettingReply(op, pattern.units[0], values));
+            } catch (const AnalyzerError& e) {
+                QueueError(*s_, QStringLiteral("-200,") + QuoteScpi(OneLine(e.description())));
+            }
+            return true;
+        }
+        const QString held =
+            s_->heldParts.value(UnitSignature(pattern.units[q.unit], *suffixes));
+        // Any of the parts with this header may have set it ("MEAN", "PTPeak").
+        for (const Part& part : parts_) {
+            const auto values = MatchScpiPattern(part.pattern, QStringList{held}, 0);
+            if (!values) continue;
+            line.answer(SettingReply(*FindScpiOperation(part.key), part.pattern.units[0], *values));
+            return true;
+        }
+        QueueError(*s_, kNotSet);
+        return true;
+    }
+    return false;
+}
+
+bool ScpiInstrument::suffixesInRange(const ScpiPattern& pattern, const QMap<QString, QString>& values) {
+    for (const ScpiUnitPattern& u : pattern.units) {
+        for (const ScpiNodePattern& n : u.nodes) {
+            if (n.suffixName.isEmpty()) continue;
+            const QString& name = n.suffixName;
+            const int most = name == u"port"          ? s_->profile->ports
+                             : name == u"marker"      ? kMaxMarkers
+                             : name == u"element"     ? kUiElements
+                             : name == u"channel" || name == u"measurement" ? 1
+                                                                            : kMaxMeasurements;
+            bool ok = false;
+            const qlonglong v = values.value(name, QStringLiteral("1")).toLongLong(&ok);
+            if (!ok || v < 1 || v > most) {
+                QueueError(*s_, kSuffixOutOfRange);
+                return false;
+            }
+        }
+    }
     return true;
 }
 
