@@ -133,12 +133,26 @@ bool ScpiInstrument::traceRead(Line& line, const QString& unit) {
 
 bool ScpiInstrument::settingQuery(Line& line, const QString& unit) {
     if (!UnitHeader(unit).endsWith(u'?')) return false;
+    // "SENS1:FREQ:STAR? MAX": the limit instead of the value.
+    const QString limit = UnitArguments(unit).toUpper();
+    std::optional<bool> most;
+    if (limit == u"MAX" || limit == u"MAXIMUM") most = true;
+    if (limit == u"MIN" || limit == u"MINIMUM") most = false;
+    if ((!limit.isEmpty() && !most) || (most && ScpiParserKnows(unit))) return false;
+    const QStringList header{UnitHeader(unit)};
     for (const SettingQuery& q : settingQueries_) {
-        const auto suffixes = MatchScpiPattern(q.query, QStringList{unit}, 0);
+        const auto suffixes = MatchScpiPattern(q.query, header, 0);
         if (!suffixes) continue;
         if (!suffixesInRange(q.query, *suffixes)) return true;
         const ScpiPattern& pattern = table_.pattern(q.key);
         const ScpiOperation& op = *FindScpiOperation(q.key);
+        if (most) {
+            if (const auto values = SettingLimits(q.key, *s_, *most))
+                line.answer(SettingReply(op, pattern.units[0], *values));
+            else
+                QueueError(*s_, QStringLiteral("-224,\"Illegal parameter value\""));
+            return true;
+        }
         if (q.unit < 0) {
             try {
                 QMap<QString, QString> values = *SettingValues(q.key, *s_, *suffixes);

@@ -92,6 +92,17 @@ std::optional<Values> SettingValues(const QString& key, const State& s, const Va
     return (*it)(s, suffixes);
 }
 
+std::optional<Values> SettingLimits(const QString& key, const State& s, bool most) {
+    const double low = s.clampFrequency(0);
+    const double high = s.clampFrequency(1e300);
+    for (const char* frequency : {"Channel.SetStartFrequency", "Channel.SetStopFrequency",
+                                  "Channel.SetCenterFrequency", "Channel.SetCwFrequency"})
+        if (key == QLatin1String(frequency)) return Values{{"hz", d(most ? high : low)}};
+    if (key == u"Channel.SetSpan") return Values{{"hz", d(most ? high - low : 0)}};
+    if (key == u"Channel.SetNumberOfPoints") return Values{{"points", i(most ? kMaxPoints : 1)}};
+    return std::nullopt;
+}
+
 QString SettingReply(const ScpiOperation& op, const ScpiUnitPattern& unit, const Values& values) {
     QStringList fields;
     for (const ScpiArgPattern& a : unit.args) {

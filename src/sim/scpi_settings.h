@@ -25,6 +25,11 @@ std::optional<QMap<QString, QString>> SettingValues(const QString& key,
                                                    const SimulatedAnalyzer::State& s,
                                                    const QMap<QString, QString>& suffixes);
 
+// The largest (`most`) or smallest value the setting `key` takes, as
+// SettingValues gives values; nothing for a setting without such limits.
+std::optional<QMap<QString, QString>> SettingLimits(const QString& key,
+                                                   const SimulatedAnalyzer::State& s, bool most);
+
 // The reply form of the arguments of `unit` (a unit of `op`'s pattern) taken
 // from `values`: words of a value map in short form, real numbers in the
 // instrument's form, strings quoted, joined by ','.

@@ -170,5 +170,6 @@ QString InstrumentNumber(double v);
 inline constexpr int kUiElements = 16;
 inline constexpr int kMaxMarkers = 15;
 inline constexpr int kMaxMeasurements = 200;
+inline constexpr int kMaxPoints = 100001;
 
 }  // namespace marlix::sim

@@ -96,6 +96,10 @@ TEST(ScpiSettings, ASettingReadsBackInTheInstrumentsForm) {
     // One form for every real number, asked plainly or at its limit.
     EXPECT_EQ(sim("SENS1:FREQ:STOP 9e9;:SENS1:FREQ:STOP?"), "+9.00000000000E+009");
     EXPECT_EQ(sim("SENS:FREQ:STOP? MAX"), "+9.00000000000E+009");
+    EXPECT_EQ(sim("SENS1:FREQ:STAR? MIN;:SENS1:FREQ:CW? MAX;:SENS1:SWE:POIN? MAX;POIN? MIN"),
+              "+1.00000000000E+004;+9.00000000000E+009;100001;1");
+    EXPECT_EQ(sim("SENS1:AVER:COUN? MAX"), "<none>");
+    EXPECT_EQ(sim.errors(), "-224,\"Illegal parameter value\"");
 }
 
 // The same units as one joined line, line by line, and joined with SCPI's
