@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -211,6 +210,7 @@ TEST(ScpiTableOverride, ABadTableStopsTheProgramAtStartUpNamingFileAndKey) {
 TEST(ResourceNames, OnlyNetworkFormsAndListedSimulatorNamesAreTaken) {
     QTemporaryDir dir;
     const QString simulatorData = dir.path() + "/simulated";
+    ASSERT_TRUE(QDir().mkpath(simulatorData));
     const QString profile = writeProfile(
         dir, QJsonObject{{"resources", QJsonArray{"SIM::BENCH1"}}, {"directoryPath", simulatorData}});
     QProcessEnvironment env;
@@ -227,7 +227,7 @@ TEST(ResourceNames, OnlyNetworkFormsAndListedSimulatorNamesAreTaken) {
                                        .arg(resource)))
             << qPrintable(o.out);
         EXPECT_FALSE(o.out.contains("Passed"));
-        EXPECT_FALSE(QFileInfo::exists(simulatorData));
+        EXPECT_TRUE(QDir(simulatorData).isEmpty());  // nothing written there
     }
 
     const RunOutcome listed = RunProgram({"/AUTO", "/EXIT", "/ResourceName", "sim::bench1"}, env);
