@@ -8,6 +8,8 @@
 //   build/marlix_bench soak       the soak row only
 //   build/marlix_bench network    the network rows only (about half a minute)
 //   build/marlix_bench history    what recording the history adds to a pass
+//   build/marlix_bench server     marlix-analyzer: a PyVISA script's round trip, and
+//                                 its memory under hostile clients (about a minute)
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +27,7 @@
 #include "network.h"
 #include "history_bench.h"
 #include "bench_support.h"
+#include "server.h"
 #include "soak.h"
 
 namespace {
@@ -94,6 +97,10 @@ int main(int argc, char* argv[]) {
     if (rows.isEmpty() || rows.contains(QStringLiteral("history"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunHistoryRow() && ok;
+    }
+    if (rows.isEmpty() || rows.contains(QStringLiteral("server"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunServerRows() && ok;
     }
     if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
         std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "instrument/number_text.h"
+#include "instrument/scpi_text.h"
 
 namespace marlix {
 
@@ -9,6 +10,24 @@ namespace {
 const QString kApplicationProgId = QStringLiteral("CalvoraTavin620X.Application");
 const QString kConfiguratorProgId = QStringLiteral("VNAconfigurator.VNAconfigurator");
 }  // namespace
+
+void DrainErrorQueue(Session& s) {
+    // An entry is judged by its number: analyzers write the empty queue as
+    // 0 or +0. One that never says it is empty must not hold start-up for
+    // ever, so the reads are bounded as the network backend bounds its own.
+    QString last;
+    for (int i = 0; i < kMaxErrorQueueReads; ++i) {
+        last = s.analyzer.parser->Execute(QStringLiteral("system:error?"));
+        const auto number = ErrorQueueNumber(last);
+        if (number && *number == 0) return;
+    }
+    throw AnalyzerError(
+        QStringLiteral("The error queue of %1 did not say it was empty within %2 reads of "
+                       "\"system:error?\"; the last reply was \"%3\"")
+            .arg(s.settings.UseResourceName ? s.settings.ResourceName
+                                            : QStringLiteral("the analyzer application"),
+                 QString::number(kMaxErrorQueueReads), ShowControlCharacters(last.left(200))));
+}
 
 void ConnectAnalyzer(Session& s) {
     AnalyzerObjects& a = s.analyzer;
@@ -26,11 +45,7 @@ void ConnectAnalyzer(Session& s) {
     a.activeChannel->SetSpan(0);
     a.activeChannel->TriggerSingleSweep(true);
     a.parser = a.app->GetScpiParser();
-    // The queue is drained until the application says it is empty; an
-    // application that never does keeps start-up here, as the operator would
-    // see on the instrument itself.
-    while (!a.parser->Execute(QStringLiteral("system:error?")).startsWith(QLatin1String("+0"))) {
-    }
+    DrainErrorQueue(s);
     a.parser->Execute(QStringLiteral("*CLS"));
     s.info.MaxFrequency = LeadingNumber(a.parser->Execute(QStringLiteral("sens:freq:stop? MAX")));
 }

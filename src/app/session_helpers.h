@@ -12,6 +12,9 @@ class AnalyzerFactory;
 
 // Connects to the analyzer application and prepares it; fills MaxFrequency.
 void ConnectAnalyzer(Session& s);
+// Reads "system:error?" until the analyzer says its queue is empty.
+// Throws AnalyzerError when it never does.
+void DrainErrorQueue(Session& s);
 // The analyzer application's data folder, without a check run.
 QString AnalyzerDataFolder(AnalyzerFactory& factory);
 // Fills Model, Serial, FirmwareRev and Options.

@@ -141,6 +141,11 @@ QString SafeFolderName(const QString& text) {
     return safe;
 }
 
+QString AnalyzerInUse(const Session& s) {
+    return QStringLiteral("Analyzer: ") +
+           s.factory.Describe(s.settings.UseResourceName ? s.settings.ResourceName : QString());
+}
+
 void Form_Load(Session& s, const QString& commandLine) {
     WindowState& w = s.window.state();
     w.outerHeightTwips = 6150;
@@ -148,7 +153,9 @@ void Form_Load(Session& s, const QString& commandLine) {
 
     const QString cmd = commandLine.trimmed();
     ParseCommandLine(cmd, s.settings, w);
+    w.analyzer = AnalyzerInUse(s);
     s.window.notifyChanged();
+    emit s.window.analyzerShown(w.analyzer);
     initVars(s);
 
     ConnectAnalyzer(s);

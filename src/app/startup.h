@@ -18,6 +18,10 @@ void SetTestLimits(Session& s);
 bool SerialSkipsSweepStability(const QString& serial);
 // A text from the instrument made safe as one folder name.
 QString SafeFolderName(const QString& text);
+// The start-up line naming the analyzer the program talks to, for example
+// "Analyzer: the simulated analyzer, built-in profile". Shown before
+// connecting, so an operator sees what a slow or failing start-up was for.
+QString AnalyzerInUse(const Session& s);
 // The whole start-up sequence; with an automatic switch it runs the check.
 void Form_Load(Session& s, const QString& commandLine);
 

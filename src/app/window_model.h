@@ -81,6 +81,7 @@ struct WindowState {
     bool keptOnTop = false;
 
     QString model, serial, revision, options;  // identity labels
+    QString analyzer;  // which analyzer the program talks to (AnalyzerInUse)
 
     QString prompt;
     Rgb promptColour = colours::PromptNeutral;
@@ -169,6 +170,8 @@ signals:
     void promptShown(const QString& text);
     void statusShown(const QString& text);
     void testStarted();  // state().progress names the test
+    // At start-up, before connecting: which analyzer the program talks to.
+    void analyzerShown(const QString& text);
     void verdictShown();  // the cells hold the pass's results
     void messageBoxShown(const marlix::MessageBox& box);
     void infoRequested(int test);

@@ -136,6 +136,11 @@ public:
     virtual int GetNumberOfPorts() = 0;
     virtual void CreateMeasurement(int channel, const QString& receiver, int sourcePort,
                                    int window) = 0;
+    // Not an operation of the application (nothing is sent or journaled):
+    // the run says that until the next Preset it relies on nothing the
+    // analyzer holds (a pass is about to begin, or the run waits between
+    // passes), so a connection that dropped while idle may be opened again.
+    virtual void MarkIdleUntilPreset() {}
 };
 
 // Hands out the application for a resource name.
@@ -152,6 +157,11 @@ public:
     virtual ~AnalyzerFactory() = default;
     virtual std::shared_ptr<AnalyzerApplication> CreateApplication(const QString& progId) = 0;
     virtual std::shared_ptr<Configurator> CreateConfigurator(const QString& progId) = 0;
+    // In a few words, the analyzer that `resource` (empty: none given)
+    // reaches, for the operator: "the simulated analyzer, built-in profile".
+    virtual QString Describe(const QString& resource) const {
+        return resource.isEmpty() ? QStringLiteral("the analyzer application") : resource;
+    }
 };
 
 }  // namespace marlix

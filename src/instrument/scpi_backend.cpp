@@ -26,7 +26,9 @@ struct Remote {
         : table(table),
           connection(resource, where.host, where.port, clock, ScpiLimits::fromEnvironment(),
                      qEnvironmentVariable("MARLIX_SCPI_LOG"), std::move(roundTrips)),
-          link(connection, this->table) {}
+          link(connection, this->table) {
+        connection.setOnReconnected([this] { link.prepare(); });
+    }
     const ScpiTable table;
     ScpiConnection connection;
     ScpiLink link;
@@ -184,7 +186,11 @@ class ScpiApplication : public AnalyzerApplication {
     void SetApplicationSwitch(bool on) override {
         r_->link.run("App.SetApplicationSwitch", {flag(on)});
     }
-    void Preset() override { r_->link.run("App.Preset"); }
+    void Preset() override {
+        r_->link.run("App.Preset");
+        r_->connection.allowReconnect(false);
+    }
+    void MarkIdleUntilPreset() override { r_->connection.allowReconnect(true); }
     void ShowUiElement(int element, bool visible) override {
         r_->link.run("App.ShowUiElement", {num(element), flag(visible)});
     }
@@ -290,9 +296,7 @@ std::shared_ptr<AnalyzerApplication> ConnectScpiAnalyzer(const QString& resource
     if (!where) throw AnalyzerError(QStringLiteral("\"%1\" is no SCPI socket resource").arg(resource));
     auto remote = std::make_shared<Remote>(resource, *where, table, clock, std::move(roundTrips));
     remote->connection.open();
-    // Clears the event status an earlier client left, so the first
-    // operation is not refused for what was done before it.
-    remote->connection.exchange(QStringLiteral("*ESR?"), remote->connection.limits().replyMs);
+    remote->link.prepare();
     return std::make_shared<ScpiApplication>(remote);
 }
 
@@ -301,6 +305,20 @@ AnalyzerRouter::AnalyzerRouter(AnalyzerFactory& local, ScpiTable table, EventClo
 
 std::shared_ptr<AnalyzerApplication> AnalyzerRouter::CreateApplication(const QString& progId) {
     return local_.CreateApplication(progId);
+}
+
+QString AnalyzerRouter::Describe(const QString& resource) const {
+    bool network = false;
+    try {
+        network = ParseSocketResource(resource).has_value();
+    } catch (const AnalyzerError&) {
+        // A TCPIP form that is refused at connection: said there.
+        network = true;
+    }
+    if (!network) return local_.Describe(resource);
+    return QStringLiteral("%1 over the network, SCPI table %2")
+        .arg(resource, table_.source() == BuiltInScpiTableName() ? QStringLiteral("built in")
+                                                                   : table_.source());
 }
 
 std::shared_ptr<Configurator> AnalyzerRouter::CreateConfigurator(const QString& progId) {

@@ -23,6 +23,9 @@ struct SocketResource {
     quint16 port = 0;
 };
 
+// The resource form the network backend takes, as messages name it.
+inline constexpr const char* kSocketResourceForm = "TCPIP0::<host>::<port>::SOCKET";
+
 // The host and port of a "TCPIP[board]::host::port::SOCKET" resource;
 // nothing for a resource that is not a TCPIP one. Throws AnalyzerError for
 // a TCPIP resource of another form (VXI-11, HiSLIP) or a bad host or port,
@@ -47,6 +50,7 @@ class AnalyzerRouter : public AnalyzerFactory {
     AnalyzerRouter(AnalyzerFactory& local, ScpiTable table, EventClock& clock);
     std::shared_ptr<AnalyzerApplication> CreateApplication(const QString& progId) override;
     std::shared_ptr<Configurator> CreateConfigurator(const QString& progId) override;
+    QString Describe(const QString& resource) const override;
     // Exchanges made over the network so far, for the benchmark.
     quint64 roundTrips() const { return *roundTrips_; }
 

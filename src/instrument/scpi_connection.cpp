@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
 
 #include "instrument/event_clock.h"
 #include "instrument/errors.h"
@@ -55,20 +56,26 @@ ScpiConnection::ScpiConnection(QString resource, QString host, quint16 port, Eve
             throw FileError(QStringLiteral("SCPI trace %1 cannot be opened: %2")
                                 .arg(tracePath, trace_->errorString()));
     }
-    QTcpSocket* socket = socket_.get();
+    watch(socket_.get());
+}
+
+void ScpiConnection::watch(QTcpSocket* socket) {
+    auto lost = [this](const QString& reason) {
+        if (lost_.isEmpty()) {
+            lost_ = reason;
+            lostIdle_ = !exchanging_;
+        }
+        clock_.wake();
+    };
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] {
         readAvailable();
         clock_.wake();
     });
     QObject::connect(socket, &QTcpSocket::connected, socket, [this] { clock_.wake(); });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [this](QAbstractSocket::SocketError) {
-        if (lost_.isEmpty()) lost_ = socket_->errorString();
-        clock_.wake();
-    });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] {
-        if (lost_.isEmpty()) lost_ = QStringLiteral("the analyzer closed the connection");
-        clock_.wake();
-    });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
+                     [this, lost](QAbstractSocket::SocketError) { lost(socket_->errorString()); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket,
+                     [lost] { lost(QStringLiteral("the analyzer closed the connection")); });
 }
 
 ScpiConnection::~ScpiConnection() {
@@ -79,7 +86,8 @@ ScpiConnection::~ScpiConnection() {
 void ScpiConnection::trace(const char* direction, const QString& text) {
     if (!trace_) return;
     const QString line = clock_.currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
-                         QLatin1String(direction) + QLatin1Char(' ') + text + QLatin1Char('\n');
+                         QLatin1String(direction) + QLatin1Char(' ') +
+                         ShowControlCharacters(text) + QLatin1Char('\n');
     trace_->write(line.toUtf8());
     trace_->flush();
 }
@@ -118,6 +126,7 @@ void ScpiConnection::open() {
     });
     if (socket_->state() == QAbstractSocket::ConnectedState) {
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         trace("..", QStringLiteral("connected"));
         return;
     }
@@ -128,8 +137,38 @@ void ScpiConnection::open() {
                                        .arg(seconds(limits_.replyMs))));
 }
 
+bool ScpiConnection::keepsAlive() const {
+    return socket_->socketOption(QAbstractSocket::KeepAliveOption).toInt() != 0;
+}
+
+void ScpiConnection::reconnect() {
+    lostReason_ = lost_;
+    const QString notice = QStringLiteral("Connection to %1 was lost while idle (%2); connecting again")
+                               .arg(resource_, lost_);
+    trace("..", notice);
+    std::fprintf(stderr, "%s\n", qPrintable(notice));
+    std::fflush(stderr);
+    socket_->disconnect();
+    socket_->abort();
+    socket_ = std::make_unique<QTcpSocket>();
+    watch(socket_.get());
+    reader_.clear();
+    lost_.clear();
+    lostIdle_ = false;
+    answered_ = false;
+    try {
+        open();
+    } catch (const AnalyzerError& e) {
+        broken_ = QStringLiteral("Connection to %1 lost: %2; connecting again failed: %3")
+                      .arg(resource_, lostReason_, e.description());
+        throw AnalyzerError(broken_);
+    }
+    if (onReconnected_) onReconnected_();
+}
+
 QString ScpiConnection::exchange(const QString& line, qint64 limitMs) {
     if (!broken_.isEmpty()) throw AnalyzerError(broken_);
+    if (!lost_.isEmpty() && lostIdle_ && reconnectAllowed_ && !exchanging_) reconnect();
     if (!lost_.isEmpty())
         fail(QStringLiteral("Connection to %1 lost: %2").arg(resource_, lost_));
     ++roundTrips_;
@@ -144,10 +183,22 @@ QString ScpiConnection::exchange(const QString& line, qint64 limitMs) {
         if (!reply) reply = reader_.takeLine();
         return reply.has_value() || reader_.overflowing() || !lost_.isEmpty();
     };
+    exchanging_ = true;
     waitFor(limitMs, arrived);
+    exchanging_ = false;
     if (reply && !reply->tooLong) {
         const QString text = QString::fromUtf8(reply->text);
         trace("<-", text);
+        answered_ = true;
+        // Only the line end may be a control character; the line itself came
+        // whole, so the connection stays usable.
+        if (HasControlCharacters(text))
+            throw AnalyzerError(QStringLiteral("Reply from %1 to \"%2\" is malformed: it holds a "
+                                               "control character: \"%3\"")
+                                    .arg(resource_, line,
+                                         ShowControlCharacters(text.size() > 200
+                                                                   ? text.left(200) + QStringLiteral("...")
+                                                                   : text)));
         return text;
     }
     if ((reply && reply->tooLong) || reader_.overflowing())
@@ -156,8 +207,13 @@ QString ScpiConnection::exchange(const QString& line, qint64 limitMs) {
                  .arg(kMaxScpiLine));
     if (!lost_.isEmpty())
         fail(QStringLiteral("Connection to %1 lost: %2").arg(resource_, lost_));
-    fail(QStringLiteral("No reply from %1 to \"%2\" within %3 s")
-             .arg(resource_, line, seconds(limitMs)));
+    // An analyzer's SCPI server commonly serves one client at a time and
+    // leaves the others connected but unanswered.
+    const QString hint = answered_ ? QString()
+                                   : QStringLiteral("; another client may hold the instrument "
+                                                    "(its SCPI server may answer one at a time)");
+    fail(QStringLiteral("No reply from %1 to \"%2\" within %3 s%4")
+             .arg(resource_, line, seconds(limitMs), hint));
 }
 
 }  // namespace marlix

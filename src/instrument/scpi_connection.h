@@ -46,9 +46,23 @@ class ScpiConnection {
     // Throws AnalyzerError naming the resource and the system's reason.
     void open();
     // Sends `line` and returns the reply line, waiting at most `limitMs`.
-    // Throws AnalyzerError: no reply, connection lost, reply too long. After
-    // a failure the connection is of no further use and says so at once.
+    // Throws AnalyzerError: no reply, connection lost, reply too long or
+    // holding a control character. After a failure (but the last) the
+    // connection is of no further use and says so at once.
+    //
+    // While reconnecting is allowed (see allowReconnect), a connection the
+    // analyzer or the network dropped while nothing was being exchanged is
+    // opened again, once, before `line` goes out: said on standard error and
+    // in the I/O trace, and followed by `onReconnected`. One lost during an
+    // exchange, or while the run relies on the analyzer's state, is an error.
     QString exchange(const QString& line, qint64 limitMs);
+    void setOnReconnected(std::function<void()> prepare) { onReconnected_ = std::move(prepare); }
+    // The run relies on nothing the analyzer holds (between passes).
+    void allowReconnect(bool allowed) { reconnectAllowed_ = allowed; }
+
+    // TCP keep-alive is on, so an idle connection is not forgotten by a
+    // firewall or the analyzer (for the tests).
+    bool keepsAlive() const;
 
     quint64 roundTrips() const { return roundTrips_; }
 
@@ -57,6 +71,8 @@ class ScpiConnection {
     [[noreturn]] void fail(const QString& description);
     bool waitFor(qint64 limitMs, const std::function<bool()>& done);
     void readAvailable();
+    void watch(QTcpSocket* socket);
+    void reconnect();
 
     QString resource_, host_;
     quint16 port_;
@@ -66,9 +82,15 @@ class ScpiConnection {
     std::unique_ptr<QFile> trace_;
     ScpiLineReader reader_;
     QString lost_;    // the system's reason once the connection broke
+    QString lostReason_;  // that reason, kept while connecting again
     QString broken_;  // set after a failure: every later exchange fails with it
     quint64 roundTrips_ = 0;
     std::shared_ptr<quint64> counter_;
+    bool exchanging_ = false;  // a line is out and its reply awaited
+    bool lostIdle_ = false;    // the connection went while nothing was exchanged
+    bool answered_ = false;    // the analyzer has answered on this connection
+    bool reconnectAllowed_ = false;
+    std::function<void()> onReconnected_;
 };
 
 }  // namespace marlix

@@ -13,12 +13,9 @@ namespace {
 // Query, device-dependent, execution and command error bits of the
 // standard event status register.
 constexpr int kErrorBits = 0x04 | 0x08 | 0x10 | 0x20;
-// Far more than an instrument queues; ends the reading of a queue that
-// never says it is empty.
-constexpr int kMaxQueueReads = 100;
-
 QString shown(const QString& reply) {
-    return reply.size() > 200 ? reply.left(200) + QStringLiteral("...") : reply;
+    return ShowControlCharacters(reply.size() > 200 ? reply.left(200) + QStringLiteral("...")
+                                                    : reply);
 }
 
 int countQueries(const QString& command) {
@@ -38,25 +35,43 @@ void ScpiLink::badReply(const QString& line, const QString& reply, const char* e
 }
 
 void ScpiLink::throwQueuedError(const QString& line, int status) {
-    // The newest entry is this operation's; older ones came before it.
-    std::optional<ScpiErrorEntry> last;
-    for (int i = 0; i < kMaxQueueReads; ++i) {
+    // Every entry is reported, oldest first: an analyzer may queue an error
+    // some time after the command that caused it, and the queue was cleared
+    // at connection, so none is older than this connection.
+    QList<ScpiErrorEntry> entries;
+    bool emptied = false;
+    for (int i = 0; i < kMaxErrorQueueReads && !emptied; ++i) {
         const QString reply = connection_.exchange(QStringLiteral(":SYST:ERR?"),
                                                    connection_.limits().replyMs);
+        const auto number = ErrorQueueNumber(reply);
+        if (number && *number == 0) {
+            emptied = true;
+            break;
+        }
         const auto entry = ParseScpiError(reply);
         if (!entry) badReply(QStringLiteral(":SYST:ERR?"), reply, "an error queue entry");
-        if (entry->code == 0) break;
-        last = entry;
+        entries << *entry;
     }
-    if (!last)
+    if (!emptied)
+        throw AnalyzerError(QStringLiteral("%1 refused \"%2\" and its error queue did not say it "
+                                           "was empty within %3 reads")
+                                .arg(resource(), line)
+                                .arg(kMaxErrorQueueReads));
+    if (entries.isEmpty())
         throw AnalyzerError(QStringLiteral("%1 refused \"%2\" (event status %3) and left no "
                                            "entry in its error queue")
                                 .arg(resource(), line)
                                 .arg(status));
-    throw AnalyzerError(QStringLiteral("%1 (error %2 from %3 after \"%4\")")
-                            .arg(last->text)
-                            .arg(last->code)
-                            .arg(resource(), line));
+    QStringList texts, codes;
+    for (const ScpiErrorEntry& e : entries) {
+        texts << e.text;
+        codes << QString::number(e.code);
+    }
+    throw AnalyzerError(QStringLiteral("%1 (%2 %3 from %4 after \"%5\")")
+                            .arg(texts.join(QStringLiteral("; ")),
+                                 entries.size() == 1 ? QStringLiteral("error")
+                                                     : QStringLiteral("errors"),
+                                 codes.join(QStringLiteral(", ")), resource(), line));
 }
 
 QStringList ScpiLink::exchange(const QString& line, qint64 limitMs, qsizetype fields) {
@@ -72,6 +87,8 @@ QStringList ScpiLink::exchange(const QString& line, qint64 limitMs, qsizetype fi
 }
 
 QString ScpiLink::run(const QString& key, const QStringList& values, int sweeps) {
+    // Nothing to say to this analyzer: no round trip. A query is never null.
+    if (table_.isNull(key)) return {};
     const ScpiOperation* op = FindScpiOperation(key);
     const bool query = op && op->reply != ScpiType::None;
     QString line = table_.command(key, values);
@@ -112,6 +129,12 @@ bool ScpiLink::boolean(const QString& key, const QStringList& values) {
     if (reply == u"1" || reply == u"+1" || reply == u"ON") return true;
     if (reply == u"0" || reply == u"+0" || reply == u"OFF") return false;
     badReply(table_.command(key, values), reply, "1 or 0");
+}
+
+void ScpiLink::prepare() {
+    // Clears what an earlier client left (error queue and event status), so
+    // none of it is blamed on this connection's operations; replies as text.
+    execute(QStringLiteral("*CLS;:FORMat:DATA ASCii"));
 }
 
 QString ScpiLink::execute(const QString& command) {

@@ -25,6 +25,9 @@ class ScpiLink {
     int integer(const QString& key, const QStringList& values = {});
     bool boolean(const QString& key, const QStringList& values = {});
 
+    // What every connection starts with: "*CLS" and the text data format.
+    void prepare();
+
     // A SCPI string sent as it stands, its reply (several queries: joined
     // by ';'). Refused by the instrument: AnalyzerError, as every operation.
     QString execute(const QString& command);

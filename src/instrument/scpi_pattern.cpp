@@ -1,11 +1,22 @@
 #include "instrument/scpi_pattern.h"
 
+#include <algorithm>
+
 #include "instrument/errors.h"
 #include "instrument/scpi_text.h"
 
 namespace marlix {
 
 namespace {
+
+// Values compare as numbers when both are ("3" and "3.0"), else as text.
+bool sameValue(const QString& a, const QString& b) {
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA);
+    const double y = b.toDouble(&okB);
+    if (okA && okB) return x == y;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 bool isPlaceholder(QStringView text) {
     if (text.size() < 3 || text.front() != u'{' || text.back() != u'}') return false;
@@ -39,6 +50,63 @@ ScpiNodePattern compileNode(QStringView node, bool allowSuffix) {
     return n;
 }
 
+// Arguments split at ',' outside quotes and outside a placeholder's braces
+// (a value map has commas of its own).
+QStringList splitArguments(QStringView text) {
+    QStringList parts;
+    QChar quote;
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'{') {
+            ++depth;
+        } else if (c == u'}') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            parts << text.mid(start, i - start).trimmed().toString();
+            start = i + 1;
+        }
+    }
+    parts << text.mid(start).trimmed().toString();
+    return parts;
+}
+
+// "{name}" or "{name|value=WORD,value=WORD}".
+void compilePlaceholder(const QString& arg, ScpiArgPattern& a) {
+    const qsizetype bar = arg.indexOf(u'|');
+    const QString bare = bar < 0 ? arg : arg.left(bar) + u'}';
+    if (!isPlaceholder(bare) || !arg.endsWith(u'}'))
+        throw Failure(QStringLiteral("bad placeholder \"%1\"").arg(arg));
+    a.name = bare.mid(1, bare.size() - 2);
+    a.text = arg;
+    if (bar < 0) return;
+    const QString body = arg.mid(bar + 1, arg.size() - bar - 2);
+    for (const QString& entry : body.split(u',')) {
+        const qsizetype eq = entry.indexOf(u'=');
+        ScpiValueWord w;
+        w.value = entry.left(eq).trimmed();
+        w.text = entry.mid(eq + 1).trimmed();
+        const bool plain = std::all_of(w.text.cbegin(), w.text.cend(), [](QChar c) {
+            return c.unicode() > 32 && c.unicode() < 127 && !QStringLiteral("{}|=;,\"'").contains(c);
+        });
+        if (eq <= 0 || w.value.isEmpty() || w.text.isEmpty() || !plain)
+            throw Failure(QStringLiteral("bad value map entry \"%1\" in \"%2\" (write value=WORD)")
+                              .arg(entry.trimmed(), arg));
+        for (const ScpiValueWord& other : a.map)
+            if (sameValue(other.value, w.value))
+                throw Failure(QStringLiteral("value %1 is mapped twice in \"%2\"").arg(w.value, arg));
+        if (w.text.front().isLetter() &&
+            std::all_of(w.text.cbegin(), w.text.cend(), [](QChar c) { return c.isLetter(); }))
+            w.word = compileNode(w.text, false);
+        a.map << w;
+    }
+}
+
 ScpiUnitPattern compileUnit(QStringView unit, QStringList& names) {
     ScpiUnitPattern u;
     qsizetype blank = 0;
@@ -61,11 +129,10 @@ ScpiUnitPattern compileUnit(QStringView unit, QStringList& names) {
         }
     }
     if (args.isEmpty()) return u;
-    for (const QString& arg : SplitScpi(args, u',')) {
+    for (const QString& arg : splitArguments(args)) {
         ScpiArgPattern a;
         if (arg.contains(u'{') || arg.contains(u'}')) {
-            if (!isPlaceholder(arg)) throw Failure(QStringLiteral("bad placeholder \"%1\"").arg(arg));
-            a.name = arg.mid(1, arg.size() - 2);
+            compilePlaceholder(arg, a);
             names << a.name;
         } else if (!arg.isEmpty() && arg.front().isLetter()) {
             a.literal = compileNode(arg, false);
@@ -95,6 +162,18 @@ bool nodeMatches(const ScpiNodePattern& n, QStringView sent, QMap<QString, QStri
     return ok && n.suffix > 0 && number == n.suffix;
 }
 
+// The value whose word was sent, in short or long form and any case.
+QString mappedValue(const ScpiArgPattern& a, const QString& sent) {
+    const QString upper = sent.toUpper();
+    for (const ScpiValueWord& w : a.map) {
+        const bool word = !w.word.longForm.isEmpty();
+        if (word ? (upper == w.word.shortForm || upper == w.word.longForm)
+                 : sent.compare(w.text, Qt::CaseInsensitive) == 0)
+            return w.value;
+    }
+    return {};
+}
+
 bool unitMatches(const ScpiUnitPattern& u, QStringView sent, QMap<QString, QString>& values) {
     qsizetype blank = 0;
     while (blank < sent.size() && !sent[blank].isSpace()) ++blank;
@@ -112,7 +191,9 @@ bool unitMatches(const ScpiUnitPattern& u, QStringView sent, QMap<QString, QStri
     if (sentArgs.size() != u.args.size()) return false;
     for (qsizetype i = 0; i < sentArgs.size(); ++i) {
         const ScpiArgPattern& a = u.args[i];
-        if (!a.name.isEmpty()) {
+        if (!a.name.isEmpty() && !a.map.isEmpty()) {
+            values.insert(a.name, mappedValue(a, sentArgs[i]));
+        } else if (!a.name.isEmpty()) {
             const auto text = UnquoteScpi(sentArgs[i]);
             values.insert(a.name, text ? *text : sentArgs[i]);
         } else if (!a.literal.longForm.isEmpty()) {
@@ -126,6 +207,13 @@ bool unitMatches(const ScpiUnitPattern& u, QStringView sent, QMap<QString, QStri
 }
 
 }  // namespace
+
+std::optional<QString> ScpiArgPattern::render(const QString& value) const {
+    if (map.isEmpty()) return value;
+    for (const ScpiValueWord& w : map)
+        if (sameValue(w.value, value)) return w.text;
+    return std::nullopt;
+}
 
 int ScpiPattern::queries() const {
     int n = 0;

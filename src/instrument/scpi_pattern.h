@@ -22,10 +22,22 @@ struct ScpiNodePattern {
     QString suffixName;  // or a placeholder for it
 };
 
+// One entry of a value map: the operation's value and the word (or other
+// text) the analyzer takes for it.
+struct ScpiValueWord {
+    QString value;         // as the program gives it: "3", "1"
+    QString text;          // as written: "CW", "LOGarithmic"
+    ScpiNodePattern word;  // its short and long form; empty longForm: not a word
+};
+
 struct ScpiArgPattern {
     QString name;  // a placeholder; empty: the literal below
     ScpiNodePattern literal;
-    QString text;  // the literal as written
+    QString text;  // the literal, or the whole placeholder, as written
+    // "{type|0=LINear,1=LOGarithmic,3=CW}": the value goes out as its word.
+    QList<ScpiValueWord> map;
+    // The word for `value`, or nothing when the map has none (no map: the value).
+    std::optional<QString> render(const QString& value) const;
 };
 
 struct ScpiUnitPattern {
@@ -52,7 +64,9 @@ ScpiPattern CompileScpiPattern(const QString& text);
 QStringList ScpiFirstWords(QStringView unit);
 
 // Matches the program message units `units` from `at` on; the values of the
-// placeholders (quoted strings unquoted), or nothing.
+// placeholders (quoted strings unquoted, a mapped word as its value; a word
+// the map does not have gives an empty value, which no operation takes), or
+// nothing.
 std::optional<QMap<QString, QString>> MatchScpiPattern(const ScpiPattern& pattern,
                                                         const QStringList& units, qsizetype at);
 

@@ -90,6 +90,8 @@ ScpiTable ScpiTable::fromEnvironment() {
 
 ScpiTable ScpiTable::builtIn() { return load(kBuiltIn); }
 
+QString BuiltInScpiTableName() { return kBuiltIn; }
+
 ScpiTable ScpiTable::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -116,8 +118,17 @@ ScpiTable ScpiTable::parse(const QByteArray& json, const QString& source) {
             throw Failure(QStringLiteral("SCPI table %1: key \"%2\" is no operation of the "
                                          "analyzer")
                               .arg(source, key));
+        if (it.value().isNull()) {
+            if (op->reply != ScpiType::None)
+                throw Failure(QStringLiteral("SCPI table %1: key \"%2\": a query cannot be null "
+                                             "(the program needs its answer)")
+                                  .arg(source, key));
+            table.nulls_.insert(key);
+            continue;
+        }
         if (!it.value().isString())
-            throw Failure(QStringLiteral("SCPI table %1: key \"%2\" must be a string").arg(source, key));
+            throw Failure(QStringLiteral("SCPI table %1: key \"%2\" must be a string or null")
+                              .arg(source, key));
         const QString text = it.value().toString();
         ScpiPattern pattern;
         try {
@@ -147,6 +158,7 @@ ScpiTable ScpiTable::parse(const QByteArray& json, const QString& source) {
     }
     for (const ScpiOperation& op : ScpiOperations()) {
         const QString key = QLatin1String(op.key);
+        if (table.nulls_.contains(key)) continue;
         if (!table.text_.contains(key))
             throw Failure(
                 QStringLiteral("SCPI table %1: key \"%2\" is missing").arg(source, key));
@@ -186,15 +198,31 @@ QStringList ScpiTable::keysStartingLike(QStringView unit) const {
 QString ScpiTable::command(const QString& key, const QStringList& values) const {
     const ScpiOperation* op = FindScpiOperation(key);
     QString out = text_.value(key);
-    if (!op) return out;
+    if (!op || out.isEmpty()) return out;
+    const ScpiPattern& p = pattern(key);
     for (qsizetype i = 0; i < op->args.size() && i < values.size(); ++i) {
         const ScpiArgument& a = op->args[i];
+        const QString name = QLatin1String(a.name);
         // A line feed would end the command early: a string keeps to one line.
         QString value = values[i];
         if (a.type == ScpiType::Text)
             value = QuoteScpi(value.replace(QLatin1Char('\r'), QLatin1Char(' '))
                                   .replace(QLatin1Char('\n'), QLatin1Char(' ')));
-        out.replace(QLatin1Char('{') + QLatin1String(a.name) + QLatin1Char('}'), value);
+        for (const ScpiUnitPattern& unit : p.units)
+            for (const ScpiArgPattern& arg : unit.args) {
+                if (arg.name != name || arg.map.isEmpty()) continue;
+                const auto word = arg.render(values[i]);
+                if (!word) {
+                    QStringList known;
+                    for (const ScpiValueWord& w : arg.map) known << w.value;
+                    throw AnalyzerError(
+                        QStringLiteral("The SCPI table %1 has no word for %2 %3 of %4 (it has "
+                                       "%5)")
+                            .arg(source_, name, values[i], key, known.join(QStringLiteral(", "))));
+                }
+                out.replace(arg.text, *word);
+            }
+        out.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
     }
     return out;
 }

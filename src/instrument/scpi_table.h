@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,8 @@ struct ScpiOperation {
     ScpiType reply = ScpiType::None;
 };
 const QList<ScpiOperation>& ScpiOperations();
+// The source() of the built-in table.
+QString BuiltInScpiTableName();
 const ScpiOperation* FindScpiOperation(const QString& key);
 
 // The argument forms both ends use: shortest text that reads back exactly.
@@ -45,12 +48,17 @@ class ScpiTable {
 
     QString source() const { return source_; }
     QString text(const QString& key) const { return text_.value(key); }
+    // The operation has no command on this analyzer (null in the table): it
+    // is not sent, and succeeds at once.
+    bool isNull(const QString& key) const { return nulls_.contains(key); }
     const ScpiPattern& pattern(const QString& key) const;
     // The command with its placeholders filled: numbers as given, Text
-    // arguments as quoted strings. `values` follow the operation's arguments.
+    // arguments as quoted strings, a mapped value as its word. `values`
+    // follow the operation's arguments. Throws AnalyzerError for a value the
+    // map has no word for, naming the table, the operation and the value.
     QString command(const QString& key, const QStringList& values) const;
     // Keys whose command has the most units first, so a longer command is
-    // tried before one of its parts.
+    // tried before one of its parts; null operations are not among them.
     const QStringList& keysByLength() const { return byLength_; }
     // The keys of keysByLength(), in that order, whose command can begin
     // with the program message unit `unit` (see ScpiFirstWords): a reader
@@ -60,6 +68,7 @@ class ScpiTable {
   private:
     QString source_;
     QHash<QString, QString> text_;
+    QSet<QString> nulls_;
     QHash<QString, ScpiPattern> patterns_;
     QStringList byLength_;
     QHash<QString, QStringList> byFirstWord_;  // in the order of byLength_

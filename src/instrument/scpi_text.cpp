@@ -1,5 +1,7 @@
 #include "instrument/scpi_text.h"
 
+#include <algorithm>
+
 namespace marlix {
 
 QStringList SplitScpi(QStringView text, QChar separator) {
@@ -53,6 +55,43 @@ std::optional<ScpiErrorEntry> ParseScpiError(QStringView reply) {
     const QStringView rest = reply.mid(comma + 1).trimmed();
     const auto text = UnquoteScpi(rest);
     return ScpiErrorEntry{code, text ? *text : rest.toString()};
+}
+
+std::optional<int> ErrorQueueNumber(QStringView reply) {
+    reply = reply.trimmed();
+    qsizetype i = 0;
+    if (i < reply.size() && (reply[i] == u'+' || reply[i] == u'-')) ++i;
+    const qsizetype digits = i;
+    while (i < reply.size() && reply[i].isDigit() && reply[i].unicode() < 128) ++i;
+    if (i == digits) return std::nullopt;
+    bool ok = false;
+    const int number = reply.left(i).toInt(&ok);
+    // A number too long for an int is no entry an instrument sends.
+    if (!ok) return std::nullopt;
+    return number;
+}
+
+namespace {
+bool isControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+}  // namespace
+
+bool HasControlCharacters(QStringView text) {
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+QString ShowControlCharacters(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (isControl(c))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 void ScpiLineReader::append(const QByteArray& bytes) {

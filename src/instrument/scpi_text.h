@@ -27,6 +27,20 @@ std::optional<QString> UnquoteScpi(QStringView text);
 // `text` in double quotes, a double quote inside doubled.
 QString QuoteScpi(const QString& text);
 
+// Entries read from an error queue before giving up on it: far more than an
+// instrument queues, so only a queue that never says it is empty ends here.
+inline constexpr int kMaxErrorQueueReads = 200;
+
+// The number an error queue entry starts with: 0 for the empty queue, with
+// or without its sign and whatever text follows (`0,"No error"`,
+// `+0,"No error"`); nothing when the reply starts with no number.
+std::optional<int> ErrorQueueNumber(QStringView reply);
+
+// Control characters (C0, DEL, C1) have no place in a reply: they could
+// corrupt a terminal or hide what was sent. Shown as \xNN.
+bool HasControlCharacters(QStringView text);
+QString ShowControlCharacters(QStringView text);
+
 // One entry of the error queue: `-113,"Undefined header"`.
 struct ScpiErrorEntry {
     int code = 0;

@@ -1,5 +1,8 @@
 #include "sim/profile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,8 +38,8 @@ QString Profile::defaultDirectoryPath() {
            QStringLiteral("/Marlix Simulated Analyzer");
 }
 
-QString Profile::defaultHelpFile() {
-    return DataFile(QStringLiteral("help/marlix-help.html"));
+QString Profile::defaultHelpFile() const {
+    return directory() + QStringLiteral("/help/marlix-help.html");
 }
 
 ReceiverProfile Profile::receiver(const QString& name) const {
@@ -50,7 +53,18 @@ QString Profile::directory() const {
     return directoryPath.isEmpty() ? defaultDirectoryPath() : directoryPath;
 }
 
-QString Profile::help() const { return helpFile.isEmpty() ? defaultHelpFile() : helpFile; }
+QString Profile::help() const {
+    if (!helpFile.isEmpty()) return helpFile;
+    // Like the application's own help, the page lives in its data folder
+    // (never in the folder the program was built in, which the machine it
+    // runs on need not have); it is put there when first asked for.
+    const QString path = defaultHelpFile();
+    if (!QFile::exists(path) && QDir().mkpath(QFileInfo(path).path()) &&
+        QFile::copy(QStringLiteral(":/marlix/marlix-help.html"), path))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther);
+    return path;
+}
 
 void Profile::complete() {
     while (powerLimits.size() < ports) powerLimits << PortPowerLimit{};

@@ -69,12 +69,14 @@ struct Profile {
     double noise = 0.002;  // dB rms
     quint32 seed = 1;
     QList<FaultProfile> faults;
-    std::optional<QStringList> resources;  // unset: any resource name is accepted
+    QStringList resources;  // the names the configurator answers to; none by default
 
     bool operator==(const Profile&) const = default;
 
     ReceiverProfile receiver(const QString& name) const;
     QString directory() const;
+    // The profile's help file, or the shipped page (put in place when first
+    // asked for).
     QString help() const;
     // Fills powerLimits and receivers up to the port count with defaults.
     void complete();
@@ -83,8 +85,8 @@ struct Profile {
     static ReceiverProfile defaultReceiver(bool reference);
     // A per-user data folder of the simulated application.
     static QString defaultDirectoryPath();
-    // The help page shipped with the program (share/marlix/help).
-    static QString defaultHelpFile();
+    // The help page shipped in the program, in the data folder's "help".
+    QString defaultHelpFile() const;
 };
 
 // Reads a profile; throws ProfileError naming `source` and the key at fault.

@@ -1,10 +1,14 @@
 #include "sim/scpi_instrument.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "instrument/scpi_text.h"
 #include "sim/sim_objects.h"
+#include "sim/scpi_line.h"
+#include "sim/scpi_settings.h"
+#include "sim/scpi_units.h"
 #include "sim/sim_state.h"
 
 namespace marlix::sim {
@@ -15,15 +19,55 @@ namespace {
 struct BadArgument {};
 
 const QString kIllegalValue = QStringLiteral("-224,\"Illegal parameter value\"");
+const QString kInitIgnored = QStringLiteral("-213,\"Init ignored\"");
 const QString kTooLong = QStringLiteral("-223,\"Too much data\"");
 
-QString header(const QString& unit) { return unit.section(QLatin1Char(' '), 0, 0).toUpper(); }
+// Instrument settings that are no operation of the analyzer interface, yet
+// change how it answers: continuous initiation, and the data format.
+const ScpiPattern& continuousPattern() {
+    static const ScpiPattern p = CompileScpiPattern(QStringLiteral("INITiate1:CONTinuous {on}"));
+    return p;
+}
 
-// A reply is one line: a line feed inside a reply would end it early.
-QString oneLine(QString text) {
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+const ScpiPattern& continuousQuery() {
+    static const ScpiPattern p = CompileScpiPattern(QStringLiteral("INITiate1:CONTinuous?"));
+    return p;
+}
+
+std::optional<bool> onOff(const QString& text) {
+    const QString t = text.toUpper();
+    if (t == u"1" || t == u"ON") return true;
+    if (t == u"0" || t == u"OFF") return false;
+    return std::nullopt;
+}
+
+// Applies "INIT:CONT ON|OFF" when `unit` is one; false when it is not.
+bool setContinuous(SimulatedAnalyzer::State& s, const QString& unit) {
+    const auto values = MatchScpiPattern(continuousPattern(), QStringList{unit}, 0);
+    if (!values) return false;
+    const auto on = onOff(values->value(QStringLiteral("on")));
+    if (on)
+        s.channel.continuous = *on;
+    else
+        QueueError(s, kIllegalValue);
+    return true;
+}
+
+QString failure(const AnalyzerError& e) {
+    return QStringLiteral("-200,") + QuoteScpi(OneLine(e.description()));
+}
+
+// The points one operation sweeps or walks through, before it runs.
+qint64 workOf(const QString& key, const QMap<QString, QString>& values, int points) {
+    if (key == u"Channel.TriggerSweeps") {
+        const double count = values.value(QStringLiteral("count")).toDouble();
+        return static_cast<qint64>(std::clamp(count, 0.0, 1e6)) * points;
+    }
+    static const QStringList sweeping{"Channel.TriggerSingleSweep", "Measurement.StoreTraceToMemory",
+                                      "Measurement.GetTraceMean", "Measurement.GetTracePeakToPeak",
+                                      "Marker.SearchMinimum", "Marker.SearchMaximum",
+                                      "Marker.GetMarkerValue"};
+    return sweeping.contains(key) ? points : 0;
 }
 
 }  // namespace
@@ -64,7 +108,7 @@ ScpiInstrument::ScpiInstrument(std::shared_ptr<SimulatedAnalyzer::State> state, 
     auto meas = [s] { return SimMeasurement(s); };
     auto lim = [s] { return SimLimits(s); };
     auto none = [](auto&& f) { return [f](Call& c) { f(c); return QString(); }; };
-    auto n = [](double v) { return ScpiNumber(v); };
+    auto n = [](double v) { return InstrumentNumber(v); };
     QHash<QString, Handler>& h = handlers_;
     h["App.SetApplicationSwitch"] = none([=](Call& c) { app().SetApplicationSwitch(c.boolean("on")); });
     h["App.Preset"] = none([=](Call&) { app().Preset(); });
@@ -135,6 +179,20 @@ ScpiInstrument::ScpiInstrument(std::shared_ptr<SimulatedAnalyzer::State> state, 
         lim().SetPortPowerLimitEnabled(c.integer("port"), c.boolean("enabled"));
     });
     h["Window.SetWindowTitle"] = none([=](Call& c) { SimWindow(s).SetWindowTitle(c.text("title")); });
+
+    // What the table's commands make of single units.
+    for (const QString& key : table_.keysByLength()) {
+        const ScpiPattern& p = table_.pattern(key);
+        const qsizetype last = p.units.size() - 1;
+        for (qsizetype j = 0; j < last; ++j) {
+            parts_ << Part{key, j, OneUnit(p.units[j])};
+            if (!p.units[j].query && !p.units[j].args.isEmpty())
+                settingQueries_ << SettingQuery{key, j, QueryOf(p.units[j])};
+        }
+        if (last > 0) joined_ << Joined{key, OneUnit(p.units[last])};
+        if (last == 0 && !p.units[0].query && !p.units[0].args.isEmpty() && IsSetting(key))
+            settingQueries_ << SettingQuery{key, -1, QueryOf(p.units[0])};
+    }
 }
 
 QString ScpiInstrument::dispatch(const QString& key, Call& call) {
@@ -145,74 +203,163 @@ QString ScpiInstrument::dispatch(const QString& key, Call& call) {
 
 void ScpiInstrument::tooLong() { QueueError(*s_, kTooLong); }
 
-ScpiInstrument::Reply ScpiInstrument::execute(const QString& line) {
-    const QStringList units = SplitScpi(line, u';');
-    QStringList headers;
-    headers.reserve(units.size());
-    for (const QString& unit : units) headers << header(unit);
-    Reply reply;
-    QStringList answers;
-    auto answer = [&](const QString& text) {
-        answers << oneLine(text);
-        reply.any = true;
-    };
-    for (qsizetype i = 0; i < units.size(); ++i) {
-        const QString& unit = units[i];
-        if (unit.isEmpty()) continue;
-        const QString& h = headers[i];
-        // The protocol's own commands: what a client asks of the instrument's
-        // status, not of the analyzer, so no journal line.
-        if (h == u"*OPC?") { answer(QStringLiteral("1")); continue; }
-        if (h == u"*ESR?") {
-            answer(QString::number(s_->eventStatus));
-            s_->eventStatus = 0;
-            continue;
-        }
-        if (h == u"*OPC") { s_->eventStatus |= 0x01; continue; }
-        if (h == u"*WAI") continue;
-        bool matched = false;
-        for (const QString& key : table_.keysStartingLike(unit)) {
-            const ScpiPattern& pattern = table_.pattern(key);
-            const auto values = MatchScpiPattern(pattern, units, i);
-            if (!values) continue;
-            matched = true;
-            const qsizetype last = i + pattern.units.size() - 1;
-            bool waits = false;
-            for (qsizetype j = last + 1; j < units.size(); ++j)
-                waits = waits || headers[j] == u"*OPC?" || headers[j] == u"*WAI";
-            Call call{*FindScpiOperation(key), *values, waits};
-            try {
-                const QString result = dispatch(key, call);
-                if (call.op.reply != ScpiType::None) answer(result);
-            } catch (const BadArgument&) {
-                QueueError(*s_, kIllegalValue);
-                if (call.op.reply != ScpiType::None) answer({});
-            } catch (const AnalyzerError& e) {
-                QueueError(*s_, QStringLiteral("-200,") + QuoteScpi(oneLine(e.description())));
-                if (call.op.reply != ScpiType::None) answer({});
+ScpiInstrument::Reply ScpiInstrument::execute(const QString& text) {
+    Line line;
+    line.s = s_.get();
+    const ResolvedUnits resolved = ResolveScpiUnits(SplitScpi(text, u';'));
+    line.units = resolved.units;
+    for (const QString& unit : line.units) line.headers << UnitHeader(unit);
+    for (qsizetype i = 0; i < line.units.size(); ++i) {
+        const QString strict = line.units[i];
+        if (strict.isEmpty() || understood(line, i)) continue;
+        // SCPI's path read strictly names nothing here: the script may mean
+        // a subsystem above it, the nearest that names something.
+        QString known = strict;
+        for (qsizetype k = 0; !ScpiParserKnows(strict) && k < resolved.higher[i].size(); ++k) {
+            const QString& higher = resolved.higher[i][k];
+            line.units[i] = higher;
+            line.headers[i] = UnitHeader(higher);
+            if (understood(line, i)) {
+                known.clear();
+                break;
             }
-            i = last;
-            break;
-        }
-        if (matched) continue;
-        if (h == u"*RST") {
-            try {
-                SimApplication(s_).Preset();
-            } catch (const AnalyzerError& e) {
-                QueueError(*s_, QStringLiteral("-200,") + QuoteScpi(oneLine(e.description())));
+            if (ScpiParserKnows(higher)) {
+                known = higher;
+                break;
             }
-            continue;
         }
-        try {
-            const QString result = SimParser(s_).Execute(unit);
-            if (h.endsWith(u'?')) answer(result);
-        } catch (const AnalyzerError& e) {
-            QueueError(*s_, QStringLiteral("-200,") + QuoteScpi(oneLine(e.description())));
-            if (h.endsWith(u'?')) answer({});
+        line.units[i] = strict;
+        line.headers[i] = UnitHeader(strict);
+        if (!known.isEmpty()) parser(line, known);
+    }
+    return Reply{line.any, line.answers.join(u';')};
+}
+
+bool ScpiInstrument::understood(Line& line, qsizetype i) {
+    const QString& unit = line.units[i];
+    if (common(line, i) || tableCommand(line, i) || holdPart(unit) || completePart(line, i))
+        return true;
+    if (setContinuous(*s_, unit)) return true;
+    if (MatchScpiPattern(continuousQuery(), QStringList{unit}, 0)) {
+        line.answer(ScpiBool(s_->channel.continuous));
+        return true;
+    }
+    const QString& h = line.headers[i];
+    if (h == u"FORM:DATA" || h == u"FORMAT:DATA") {
+        // Replies are text; a binary format is not offered.
+        const QString form = UnitArguments(unit).toUpper();
+        if (form != u"ASC" && form != u"ASCII" && form != u"ASC,0" && form != u"ASCII,0")
+            QueueError(*s_, kIllegalValue);
+        return true;
+    }
+    if (h == u"FORM:DATA?" || h == u"FORMAT:DATA?") {
+        line.answer(QStringLiteral("ASC,0"));
+        return true;
+    }
+    return settingQuery(line, unit) || traceRead(line, unit);
+}
+
+bool ScpiInstrument::tableCommand(Line& line, qsizetype i) {
+    const QStringList unit{line.units[i]};
+    for (const QString& key : table_.keysStartingLike(unit.first())) {
+        const ScpiPattern& pattern = table_.pattern(key);
+        if (pattern.units.size() != 1) continue;
+        if (const auto values = MatchScpiPattern(pattern, unit, 0)) {
+            run(line, key, *values, i);
+            return true;
         }
     }
-    reply.text = answers.join(QLatin1Char(';'));
-    return reply;
+    return false;
+}
+
+bool ScpiInstrument::holdPart(const QString& unit) {
+    for (const Part& part : parts_) {
+        const auto values = MatchScpiPattern(part.pattern, QStringList{unit}, 0);
+        if (!values) continue;
+        if (!suffixesInRange(part.pattern, *values)) return true;
+        s_->heldParts.insert(UnitSignature(part.pattern.units[0], *values), unit);
+        setContinuous(*s_, unit);
+        return true;
+    }
+    return false;
+}
+
+bool ScpiInstrument::completePart(Line& line, qsizetype i) {
+    const QString& unit = line.units[i];
+    bool lastOfSome = false;
+    for (const Joined& j : joined_) {
+        const auto lastValues = MatchScpiPattern(j.last, QStringList{unit}, 0);
+        if (!lastValues) continue;
+        lastOfSome = true;
+        const ScpiPattern& pattern = table_.pattern(j.key);
+        QStringList units;
+        for (qsizetype k = 0; k + 1 < pattern.units.size(); ++k)
+            units << s_->heldParts.value(UnitSignature(pattern.units[k], *lastValues));
+        units << unit;
+        if (const auto values = MatchScpiPattern(pattern, units, 0)) {
+            run(line, j.key, *values, i);
+            return true;
+        }
+    }
+    if (!lastOfSome) return false;
+    // The part that carries the operation, without the parts it needs.
+    if (line.headers[i].startsWith(u"INIT") && s_->channel.continuous)
+        QueueError(*s_, kInitIgnored);
+    else
+        QueueError(*s_, QStringLiteral("-221,\"Settings conflict;%1 needs its settings first\"")
+                            .arg(line.headers[i]));
+    return true;
+}
+
+void ScpiInstrument::parser(Line& line, const QString& unit) {
+    const bool query = UnitHeader(unit).endsWith(u'?');
+    if (UnitHeader(unit) == u"*RST") {
+        try {
+            SimApplication(s_).Preset();
+        } catch (const AnalyzerError& e) {
+            QueueError(*s_, failure(e));
+        }
+        return;
+    }
+    const quint64 errors = s_->errorsQueued;
+    try {
+        const QString result = SimParser(s_).Execute(unit);
+        // A query that failed answers nothing: its error is in the queue.
+        if (query && s_->errorsQueued == errors) line.answer(result);
+    } catch (const AnalyzerError& e) {
+        QueueError(*s_, failure(e));
+    }
+}
+
+void ScpiInstrument::run(Line& line, const QString& key, const QMap<QString, QString>& values,
+                         qsizetype i) {
+    const ScpiPattern& pattern = table_.pattern(key);
+    if (!suffixesInRange(pattern, values)) return;
+    if (key == u"Channel.TriggerSingleSweep" && s_->channel.continuous) {
+        QueueError(*s_, kInitIgnored);
+        return;
+    }
+    const qint64 work = workOf(key, values, s_->channel.points);
+    if (line.points + work > kMaxPointsPerLine) {
+        QueueError(*s_, TooMuchWork());
+        return;
+    }
+    line.points += work;
+    if (key == u"App.CreateMeasurement" && s_->measurements.size() >= kMaxMeasurements) {
+        QueueError(*s_, QStringLiteral("-221,\"Settings conflict;no more than %1 measurements\"")
+                            .arg(kMaxMeasurements));
+        return;
+    }
+    const ScpiOperation& op = *FindScpiOperation(key);
+    Call call{op, values, line.waitsAfter(i)};
+    try {
+        const QString result = dispatch(key, call);
+        if (op.reply != ScpiType::None) line.answer(result);
+    } catch (const BadArgument&) {
+        QueueError(*s_, kIllegalValue);
+    } catch (const AnalyzerError& e) {
+        QueueError(*s_, failure(e));
+    }
 }
 
 }  // namespace marlix::sim

@@ -83,22 +83,6 @@ bool Matches(const QList<Node>& pattern, qsizetype p, const QStringList& sent, q
            Matches(pattern, p + 1, sent, g + 1);
 }
 
-// "+9.00000000000E+009": the analyzer's reply form for a real number, with
-// as many digits as the value needs to read back exactly.
-QString InstrumentNumber(double v) {
-    const QString shortest = QString::number(v, 'e', QLocale::FloatingPointShortest);
-    qsizetype digits = 0;
-    for (QChar c : QStringView(shortest).left(shortest.indexOf(u'e')))
-        if (c.isDigit()) ++digits;
-    const QString text =
-        QString::number(v, 'E', static_cast<int>(std::max<qsizetype>(11, digits - 1)));
-    const qsizetype e = text.indexOf(u'E');
-    const int exponent = text.mid(e + 1).toInt();
-    return (v < 0 ? QString() : QStringLiteral("+")) + text.left(e) + QChar(u'E') +
-           QChar(exponent < 0 ? u'-' : u'+') +
-           QStringLiteral("%1").arg(std::abs(exponent), 3, 10, QChar(u'0'));
-}
-
 QString Fail(State& s, const QString& error) {
     QueueError(s, error);
     return {};
@@ -181,7 +165,22 @@ const QList<Command>& Commands() {
 
 }  // namespace
 
+QString InstrumentNumber(double v) {
+    const QString shortest = QString::number(v, 'e', QLocale::FloatingPointShortest);
+    qsizetype digits = 0;
+    for (QChar c : QStringView(shortest).left(shortest.indexOf(u'e')))
+        if (c.isDigit()) ++digits;
+    const QString text =
+        QString::number(v, 'E', static_cast<int>(std::max<qsizetype>(11, digits - 1)));
+    const qsizetype e = text.indexOf(u'E');
+    const int exponent = text.mid(e + 1).toInt();
+    return (v < 0 ? QString() : QStringLiteral("+")) + text.left(e) + QChar(u'E') +
+           QChar(exponent < 0 ? u'-' : u'+') +
+           QStringLiteral("%1").arg(std::abs(exponent), 3, 10, QChar(u'0'));
+}
+
 void QueueError(State& s, const QString& entry) {
+    ++s.errorsQueued;
     const int code = entry.section(QLatin1Char(','), 0, 0).toInt();
     // Command, execution, device-dependent and query errors (SCPI's ranges).
     s.eventStatus |= code <= -100 && code > -200   ? 0x20
@@ -193,6 +192,22 @@ void QueueError(State& s, const QString& entry) {
                          ? QStringLiteral("-350,\"Queue overflow\"")
                          : entry);
 }
+
+namespace {
+
+const Command* Find(const QString& command) {
+    const QString text = command.trimmed();
+    qsizetype blank = 0;
+    while (blank < text.size() && !text[blank].isSpace()) ++blank;
+    const Sent header = SentHeader(QStringView(text).left(blank));
+    for (const Command& c : Commands())
+        if (c.pattern.query == header.query && Matches(c.pattern.nodes, 0, header.nodes, 0)) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ScpiParserKnows(const QString& command) { return Find(command) != nullptr; }
 
 QString ExecuteScpi(State& s, const QString& command) {
     const QString text = command.trimmed();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "instrument/scpi_backend.h"
 #include "sim/sim_objects.h"
 #include "sim/sim_state.h"
 
@@ -16,8 +17,14 @@ void SimApplication::Preset() {
 }
 
 void SimApplication::ShowUiElement(int element, bool visible) {
-    s_->call("App.ShowUiElement", {element, visible},
-             [&] { s_->uiElements.insert(element, visible); });
+    s_->call("App.ShowUiElement", {element, visible}, [&] {
+        if (element < 1 || element > kUiElements)
+            throw AnalyzerError(
+                QStringLiteral("User interface element %1 does not exist (1 to %2)")
+                    .arg(element)
+                    .arg(kUiElements));
+        s_->uiElements.insert(element, visible);
+    });
 }
 
 void SimApplication::SetApplicationVisible(bool visible) {
@@ -75,19 +82,28 @@ void SimApplication::CreateMeasurement(int channel, const QString& receiver, int
         if (window < 1) throw AnalyzerError(QStringLiteral("Window %1 is not valid").arg(window));
         s_->checkReceiver(receiver);
         s_->checkPort(sourcePort);
+        if (s_->measurements.size() >= kMaxMeasurements)
+            throw AnalyzerError(
+                QStringLiteral("No more than %1 measurements: preset the analyzer or delete some")
+                    .arg(kMaxMeasurements));
         s_->measurements << CreatedMeasurement{channel, receiver, sourcePort, window};
     });
 }
 
 std::shared_ptr<AnalyzerApplication> SimConfigurator::automationInterface(const QString& resource) {
     return s_->call("Configurator.automationInterface", {resource}, [&] {
-        const auto& known = s_->profile->resources;
-        if (known && !known->contains(resource, Qt::CaseInsensitive))
+        // Only the names the profile lists: a mistyped instrument name must
+        // never end in a check of the simulator that reads as the analyzer's.
+        const QStringList& known = s_->profile->resources;
+        if (!known.contains(resource, Qt::CaseInsensitive))
             throw AnalyzerError(
-                QStringLiteral("No analyzer is known by the resource name \"%1\" (known: %2)")
-                    .arg(resource, known->isEmpty()
-                                       ? QStringLiteral("none")
-                                       : QStringLiteral("\"%1\"").arg(known->join("\", \""))));
+                QStringLiteral("No analyzer is known by the resource name \"%1\". Marlix takes "
+                               "%2 for an analyzer on the network, or a name the simulated "
+                               "analyzer's profile lists under \"resources\" (%3)")
+                    .arg(resource, QLatin1String(kSocketResourceForm),
+                         known.isEmpty()
+                             ? QStringLiteral("this profile lists none")
+                             : QStringLiteral("\"%1\"").arg(known.join(QStringLiteral("\", \"")))));
         return std::make_shared<SimApplication>(s_);
     });
 }

@@ -9,7 +9,6 @@ namespace marlix::sim {
 
 namespace {
 
-constexpr int kMaxPoints = 100001;
 constexpr int kMaxAveragingFactor = 65536;
 // A group of sweeps is computed at once: a bound keeps one command from
 // occupying the instrument (and its server) for hours.

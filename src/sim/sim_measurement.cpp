@@ -10,7 +10,6 @@ namespace marlix::sim {
 
 namespace {
 
-constexpr int kMaxMarkers = 15;
 constexpr int kTraceMathMemory = 1;
 constexpr int kTraceMathDivide = 3;
 

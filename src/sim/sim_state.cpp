@@ -36,6 +36,7 @@ void State::preset() {
     measurement = MeasurementState{};
     measurement.receiver = ReceiverName(false, 1, p.ports);
     measurements = {CreatedMeasurement{1, measurement.receiver, 1, 1}};
+    heldParts.clear();
     attenuatorStage.assign(static_cast<std::size_t>((p.ports + 1) / 2), std::nullopt);
 }
 

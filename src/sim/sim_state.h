@@ -48,6 +48,9 @@ struct ChannelState {
     int averagesTaken = 0;  // since the last restart, at most the factor
     bool fastMode = false;
     int extendedSetting = 0;
+    // Sweeping continuously, as after a preset; only the SCPI server asks:
+    // an immediate trigger is then ignored until the channel is held.
+    bool continuous = true;
     QList<double> portPower;  // index port - 1, as set
 };
 
@@ -89,6 +92,11 @@ struct SimulatedAnalyzer::State {
     // The standard event status register; its error bits are set by each
     // error queued from now on (the profile's preloaded entries are older).
     int eventStatus = 0;
+    quint64 errorsQueued = 0;  // every error ever queued, kept or not
+    // IEEE 488.2 enable registers: which event status bits set the status
+    // byte's summary bit, and which status byte bits request service.
+    int eventStatusEnable = 0;
+    int serviceRequestEnable = 0;
     int hwerrReads = 0;
     quint64 sweeps = 0;
 
@@ -97,6 +105,11 @@ struct SimulatedAnalyzer::State {
     bool applicationOption = true;
     QMap<int, bool> uiElements;  // element -> visible, as last set
     QString windowTitle;
+    // Parts of the SCPI table's joined commands sent on their own (a
+    // function type, a group count, continuous initiation): the last one of
+    // each header, so that the part that carries the operation can come in
+    // a later line. What they set is channel state: a preset clears them.
+    QMap<QString, QString> heldParts;
 
     // Journals one operation: counts it, raises its profile fault, runs it,
     // and writes the line with its result or " !! " and the description.
@@ -146,5 +159,17 @@ void QueueError(SimulatedAnalyzer::State& s, const QString& entry);
 
 // Replies of the SCPI parser.
 QString ExecuteScpi(SimulatedAnalyzer::State& s, const QString& command);
+// Whether the parser has the command's header.
+bool ScpiParserKnows(const QString& command);
+
+// "+9.00000000000E+009": the analyzer's reply form for a real number, with
+// as many digits as the value needs to read back exactly.
+QString InstrumentNumber(double v);
+
+// The analyzer's limits on what its numbered things may be.
+inline constexpr int kUiElements = 16;
+inline constexpr int kMaxMarkers = 15;
+inline constexpr int kMaxMeasurements = 200;
+inline constexpr int kMaxPoints = 100001;
 
 }  // namespace marlix::sim

@@ -32,9 +32,11 @@ SimulatedAnalyzer::~SimulatedAnalyzer() = default;
 
 std::unique_ptr<SimulatedAnalyzer> SimulatedAnalyzer::fromEnvironment() {
     const QString profilePath = qEnvironmentVariable("MARLIX_ANALYZER");
-    return std::make_unique<SimulatedAnalyzer>(
+    auto analyzer = std::make_unique<SimulatedAnalyzer>(
         profilePath.isEmpty() ? builtInProfile() : loadProfile(profilePath),
         qEnvironmentVariable("MARLIX_ANALYZER_JOURNAL"));
+    analyzer->setProfileSource(profilePath);
+    return analyzer;
 }
 
 std::shared_ptr<const Profile> SimulatedAnalyzer::parseProfile(const QByteArray& json,
@@ -71,6 +73,15 @@ std::shared_ptr<Configurator> SimulatedAnalyzer::CreateConfigurator(const QStrin
         throw AnalyzerError(*fault);
     CheckProgId(progId, kConfiguratorProgId);
     return std::make_shared<SimConfigurator>(state_);
+}
+
+QString SimulatedAnalyzer::Describe(const QString& resource) const {
+    const QString profile = profileSource_.isEmpty()
+                                ? QStringLiteral("built-in profile")
+                                : QStringLiteral("profile ") + profileSource_;
+    return resource.isEmpty()
+               ? QStringLiteral("the simulated analyzer, %1").arg(profile)
+               : QStringLiteral("the simulated analyzer as \"%1\", %2").arg(resource, profile);
 }
 
 void SimulatedAnalyzer::keepJournal() { state_->journal.keepLines(); }

@@ -39,6 +39,9 @@ class SimulatedAnalyzer : public AnalyzerFactory {
 
     std::shared_ptr<AnalyzerApplication> CreateApplication(const QString& progId) override;
     std::shared_ptr<Configurator> CreateConfigurator(const QString& progId) override;
+    QString Describe(const QString& resource) const override;
+    // Where the profile came from, for Describe(); empty: the built-in one.
+    void setProfileSource(const QString& path) { profileSource_ = path; }
 
     // Keeps every journal line from now on, for journal(). Only tests ask:
     // the program itself keeps none.
@@ -57,6 +60,7 @@ class SimulatedAnalyzer : public AnalyzerFactory {
 
   private:
     std::shared_ptr<State> state_;
+    QString profileSource_;
 };
 
 }  // namespace marlix::sim

@@ -170,6 +170,7 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     connect(&model, &WindowModel::statusShown, this,
             [this](const QString& text) { print(QStringLiteral("[Status] ") + text); });
     connect(&model, &WindowModel::testStarted, this, &ConsoleView::showProgress);
+    connect(&model, &WindowModel::analyzerShown, this, [this](const QString& text) { print(text); });
     connect(&model, &WindowModel::verdictShown, this, &ConsoleView::showCells);
     connect(&model, &WindowModel::messageBoxShown, this, [this](const MessageBox& box) {
         print(QStringLiteral("[%1]").arg(box.title));

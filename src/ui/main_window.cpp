@@ -176,6 +176,9 @@ void MainWindow::render() {
     c.lblSerial->setText(s.serial);
     c.lblRev->setText(s.revision);
     c.LblOpt1->setText(s.options);
+    // Which analyzer this is, without changing any of the window's texts:
+    // the identity frame's tool tip.
+    c.lblModel->parentWidget()->setToolTip(s.analyzer);
 
     c.lblPrompt->setText(s.prompt);
     SetBackground(c.lblPrompt, s.promptColour);

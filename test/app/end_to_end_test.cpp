@@ -73,7 +73,10 @@ protected:
 TEST_F(EndToEnd, StartsPromptsAndEndsAtTheEndOfInput) {
     const Outcome o = run({}, {});
     EXPECT_EQ(o.status, 0) << qPrintable(o.err);
-    EXPECT_TRUE(o.out.startsWith("Model: T4412A   Serial: MY61100123   Rev: A.14.20.05\nOptions: 010 103 S93\n"))
+    // First which analyzer this is, before anything could keep it waiting.
+    EXPECT_TRUE(o.out.startsWith("Analyzer: the simulated analyzer, profile " + dir.path() +
+                                 "/profile.json\nModel: T4412A   Serial: MY61100123   Rev: "
+                                 "A.14.20.05\nOptions: 010 103 S93\n"))
         << qPrintable(o.out);
     EXPECT_TRUE(o.out.contains("Connect a Short or Open standard directly to Port 1. Do not use cables!\n"));
     EXPECT_TRUE(o.out.endsWith("Results folder: " + o.folder + "\n")) << qPrintable(o.out);

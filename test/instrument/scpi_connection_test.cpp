@@ -73,7 +73,10 @@ TEST(ScpiConnection, EventsGoOnWhileAReplyIsAwaitedAndTheLimitHolds) {
         never.exchange("SYST:ERR?", 200);
         FAIL() << "no error";
     } catch (const AnalyzerError& e) {
-        EXPECT_EQ(e.description(), "No reply from " + quiet + " to \"SYST:ERR?\" within 0.2 s");
+        // It never answered: perhaps it serves someone else.
+        EXPECT_EQ(e.description(), "No reply from " + quiet +
+                                       " to \"SYST:ERR?\" within 0.2 s; another client may hold "
+                                       "the instrument (its SCPI server may answer one at a time)");
     }
     // The connection is of no further use, and says so at once.
     EXPECT_THROW(never.exchange("*IDN?", 60000), AnalyzerError);

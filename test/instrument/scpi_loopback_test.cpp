@@ -20,11 +20,16 @@ namespace {
 
 const QString kResultsFiles[] = {"MarlixLog.txt", "MarlixLog.csv", "MarlixStatus.txt"};
 
+// What the console says, but the line naming the analyzer and the folder.
 std::string consoleLines(const RunOutcome& o) {
     QStringList lines = o.out.split('\n');
-    lines.removeIf([](const QString& l) { return l.startsWith("Results folder: "); });
+    lines.removeIf([](const QString& l) {
+        return l.startsWith("Results folder: ") || l.startsWith("Analyzer: ");
+    });
     return lines.join('\n').toStdString();
 }
+
+QString firstLine(const RunOutcome& o) { return o.out.section('\n', 0, 0); }
 
 QString writeProfile(const QTemporaryDir& dir, const QJsonObject& profile) {
     const QString path = dir.path() + "/profile.json";
@@ -72,6 +77,9 @@ TEST(ScpiLoopback, WholeCheckMatchesTheInProcessRunOnEveryShippedProfile) {
         EXPECT_TRUE(network.resultsPath.contains("/data/Marlix/Service/Results/"))
             << qPrintable(network.resultsPath);
         EXPECT_EQ(network.status, inProcess.status);
+        EXPECT_EQ(firstLine(inProcess), "Analyzer: the simulated analyzer, profile " + profile);
+        EXPECT_EQ(firstLine(network),
+                  "Analyzer: " + server.resource() + " over the network, SCPI table built in");
         EXPECT_EQ(consoleLines(network), consoleLines(inProcess));
         for (const QString& file : kResultsFiles) {
             const std::string expected = ResultLines(inProcess.resultsPath + file);
@@ -109,7 +117,10 @@ TEST(ScpiFaults, ServerThatNeverAnswers) {
     QProcessEnvironment env;
     env.insert("MARLIX_SCPI_TIMEOUT", "0.5");
     const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", resource}, env);
-    expectNetworkFailure(o, resource, "No reply from " + resource + " to \"*ESR?\" within 0.5 s");
+    expectNetworkFailure(o, resource,
+                         "No reply from " + resource +
+                             " to \"*CLS;:FORMat:DATA ASCii;*ESR?\" within 0.5 s; another client "
+                             "may hold the instrument");
 }
 
 TEST(ScpiFaults, NothingListening) {
@@ -154,7 +165,7 @@ TEST(ScpiFaults, InstrumentErrorFromAProfileFault) {
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(trace.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 4);
-    EXPECT_TRUE(lines[2].endsWith(" -> *ESR?")) << qPrintable(lines[2]);
+    EXPECT_TRUE(lines[2].endsWith(" -> *CLS;:FORMat:DATA ASCii;*ESR?")) << qPrintable(lines[2]);
     EXPECT_TRUE(lines[3].endsWith(" <- 0")) << qPrintable(lines[3]);
     EXPECT_TRUE(lines.filter(QRegularExpression(
                     "^\\d{4}-\\d\\d-\\d\\dT[\\d:.]+ <- -200,\"Receiver A overload\"$")).size() == 1)
@@ -192,4 +203,63 @@ TEST(ScpiTableOverride, ABadTableStopsTheProgramAtStartUpNamingFileAndKey) {
     EXPECT_TRUE(o.out.contains("SCPI table " + table.fileName() + ": key \"Channel.Teleport\""))
         << qPrintable(o.out);
     EXPECT_TRUE(o.resultsPath.isEmpty());  // nothing else ran
+}
+
+// A mistyped resource must never check the simulator and report PASS: only
+// the simulator's own listed names and the network form are taken.
+TEST(ResourceNames, OnlyNetworkFormsAndListedSimulatorNamesAreTaken) {
+    QTemporaryDir dir;
+    const QString simulatorData = dir.path() + "/simulated";
+    ASSERT_TRUE(QDir().mkpath(simulatorData));
+    const QString profile = writeProfile(
+        dir, QJsonObject{{"resources", QJsonArray{"SIM::BENCH1"}}, {"directoryPath", simulatorData}});
+    QProcessEnvironment env;
+    env.insert("MARLIX_ANALYZER", profile);
+    for (const char* resource : {"TCPIPO::10.1.2.3::5025::SOCKET", "TCPIP0:10.1.2.3:5025:SOCKET",
+                                 "10.1.2.3:5025", "GPIB0::5::INSTR"}) {
+        SCOPED_TRACE(resource);
+        const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", resource}, env);
+        EXPECT_EQ(o.status, 2) << qPrintable(o.out);
+        EXPECT_TRUE(o.out.contains(QString("No analyzer is known by the resource name \"%1\". Marlix "
+                                           "takes TCPIP0::<host>::<port>::SOCKET for an analyzer on "
+                                           "the network, or a name the simulated analyzer's profile "
+                                           "lists under \"resources\" (\"SIM::BENCH1\")")
+                                       .arg(resource)))
+            << qPrintable(o.out);
+        EXPECT_FALSE(o.out.contains("Passed"));
+        EXPECT_TRUE(QDir(simulatorData).isEmpty());  // nothing written there
+    }
+
+    const RunOutcome listed = RunProgram({"/AUTO", "/EXIT", "/ResourceName", "sim::bench1"}, env);
+    EXPECT_EQ(listed.status, 0) << qPrintable(listed.out);
+    EXPECT_TRUE(listed.out.startsWith("Analyzer: the simulated analyzer as \"sim::bench1\", profile " +
+                                      profile + "\n"))
+        << qPrintable(listed.out.left(300));
+
+    AnalyzerServer server;
+    const QString lower = QString("tcpip::127.0.0.1::%1::socket").arg(server.port());
+    const RunOutcome network = RunProgram({"/AUTO", "/EXIT", "/ResourceName", lower}, env);
+    EXPECT_EQ(network.status, 0) << qPrintable(network.out);
+    EXPECT_TRUE(network.out.startsWith("Analyzer: " + lower + " over the network")) << qPrintable(network.out);
+}
+
+// After a preset an analyzer sweeps continuously and ignores an immediate
+// trigger: a table that does not hold the channel first cannot sweep.
+TEST(ScpiTableOverride, ASingleSweepWithoutTheHoldIsIgnoredAsByAnalyzers) {
+    QTemporaryDir dir;
+    QFile builtIn(":/marlix/scpi_table.json");
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    QJsonObject table = QJsonDocument::fromJson(builtIn.readAll()).object();
+    table.insert("Channel.TriggerSingleSweep", "INITiate1:IMMediate");
+    QFile file(dir.path() + "/no-hold.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(table).toJson());
+    file.close();
+    QProcessEnvironment env;
+    env.insert("MARLIX_SCPI_TABLE", file.fileName());
+    AnalyzerServer server({}, env);
+    const RunOutcome o = RunProgram({"/AUTO", "/EXIT", "/ResourceName", server.resource()}, env);
+    expectNetworkFailure(o, server.resource(),
+                         "Init ignored (error -213 from " + server.resource() +
+                             " after \"INITiate1:IMMediate;*OPC?\")");
 }

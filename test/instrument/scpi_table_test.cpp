@@ -43,13 +43,32 @@ struct Instrument {
 
 }  // namespace
 
-TEST(ScpiTable, BuiltInCoversEveryOperation) {
+TEST(ScpiTable, BuiltInCoversEveryOperationInWordsOrNotAtAll) {
     const ScpiTable table = ScpiTable::builtIn();
-    for (const ScpiOperation& op : ScpiOperations())
-        EXPECT_FALSE(table.text(op.key).isEmpty()) << op.key;
+    for (const ScpiOperation& op : ScpiOperations()) {
+        EXPECT_EQ(table.text(op.key).isEmpty(), table.isNull(op.key)) << op.key;
+        // No analyzer documents a private code where it takes a word.
+        EXPECT_FALSE(table.text(op.key).contains("CODE")) << op.key;
+    }
+    for (const char* key : {"App.SetApplicationSwitch", "App.ShowUiElement",
+                            "App.SetApplicationVisible", "Channel.SetExtendedChannelSetting"})
+        EXPECT_TRUE(table.isNull(key)) << key;
     EXPECT_EQ(table.command("Channel.SetPortPower", {"2", "-5.5"}), "SOURce1:POWer2:LEVel -5.5");
     EXPECT_EQ(table.command("Window.SetWindowTitle", {"Say \"hi\"\nnow"}),
               "DISPlay:WINDow1:TITLe:DATA \"Say \"\"hi\"\" now\"");
+    EXPECT_EQ(table.command("Channel.SetSweepType", {"3"}), "SENSe1:SWEep:TYPE CW");
+    EXPECT_EQ(table.command("Channel.SetSweepType", {"1"}), "SENSe1:SWEep:TYPE LOGarithmic");
+    EXPECT_EQ(table.command("Measurement.SetTraceMath", {"3"}),
+              "CALCulate1:MEASure1:MATH:FUNCtion DIVide");
+    EXPECT_EQ(table.command("Channel.TriggerSingleSweep", {"1"}),
+              "INITiate1:CONTinuous OFF;:INITiate1:IMMediate");
+    try {
+        table.command("Channel.SetSweepType", {"2"});
+        ADD_FAILURE() << "a value without a word was sent";
+    } catch (const AnalyzerError& e) {
+        EXPECT_EQ(e.description(), "The SCPI table :/marlix/scpi_table.json has no word for type 2 "
+                                   "of Channel.SetSweepType (it has 0, 1, 3)");
+    }
 }
 
 TEST(ScpiTable, RefusedNamingFileAndKey) {
@@ -65,7 +84,12 @@ TEST(ScpiTable, RefusedNamingFileAndKey) {
         {"Channel.SetSpan", "SENS:FREQ:SPAN {hz", "key \"Channel.SetSpan\": bad placeholder"},
         {"Channel.SetSpan", "SENS:FREQ:SPAN? {hz}", "key \"Channel.SetSpan\": a setting must not"},
         {"Channel.GetStopFrequency", "SENS:FREQ:STOP", "key \"Channel.GetStopFrequency\": needs"},
-        {"Channel.SetSpan", 5, "key \"Channel.SetSpan\" must be a string"},
+        {"Channel.SetSpan", 5, "key \"Channel.SetSpan\" must be a string or null"},
+        {"Channel.GetStopFrequency", QJsonValue::Null, "\"Channel.GetStopFrequency\": a query cannot be null"},
+        {"Channel.SetSweepType", "SENS:SWE:TYPE {type|0=LIN,0=LOG}", "value 0 is mapped twice"},
+        {"Channel.SetSweepType", "SENS:SWE:TYPE {type|0}", "bad value map entry \"0\""},
+        {"Channel.SetSweepType", "SENS:SWE:TYPE {type|1=A B}", "bad value map entry \"1=A B\""},
+        {"Channel.SetPortPower", "SOUR:POW{port|1=A}:LEV {dbm}", "bad placeholder or suffix"},
     };
     for (const Case& c : cases) {
         QJsonObject table = builtInJson();
@@ -148,24 +172,30 @@ TEST(ScpiInstrument, ReadsTheTableInShortOrLongFormAndJournalsTheOperation) {
     const sim::SimulatedAnalyzer* analyzer = &i.analyzer;
     EXPECT_FALSE(instrument.execute("sens:freq:cent 1.5e9").any);
     EXPECT_FALSE(instrument.execute(":SENSE1:FREQUENCY:SPAN 0").any);
-    EXPECT_EQ(instrument.execute("sour:pow2:lev?;*ESR?").text, "-5;0");
-    EXPECT_EQ(instrument.execute("init1:imm;*OPC?").text, "1");
-    EXPECT_EQ(instrument.execute("INITIATE:IMMEDIATE").text, "");
+    EXPECT_EQ(instrument.execute("sour:pow2:lev?;*ESR?").text, "-5.00000000000E+000;0");
+    EXPECT_EQ(instrument.execute("init1:cont off;:init1:imm;*OPC?").text, "1");
+    EXPECT_EQ(instrument.execute("INITIATE:CONTINUOUS OFF;:INITIATE:IMMEDIATE").text, "");
     EXPECT_EQ(instrument.execute("CALC:MEAS:PAR \"A\",1;*ESR?").text, "0");
+    // A mapped argument is a word in short or long form; the code is not.
+    EXPECT_EQ(instrument.execute("sens:swe:type log;*ESR?").text, "0");
+    EXPECT_EQ(instrument.execute("SENS:SWE:TYPE CW;*ESR?").text, "0");
+    EXPECT_EQ(instrument.execute("SENS:SWE:TYPE 3;*ESR?").text, "16");
+    EXPECT_EQ(instrument.execute("SENS:SWE:GEN stepped;*ESR?").text, "0");
     EXPECT_EQ(analyzer->journal(),
               (QStringList{"Channel.SetCenterFrequency(1500000000)", "Channel.SetSpan(0)",
                            "Channel.GetPortPower(2) -> -5", "Channel.TriggerSingleSweep(true)",
                            "Channel.TriggerSingleSweep(false)",
-                           R"(Measurement.SetParameter("A", 1))"}));
+                           R"(Measurement.SetParameter("A", 1))", "Channel.SetSweepType(1)",
+                           "Channel.SetSweepType(3)", "Channel.SetSweepGenerationMode(0)"}));
 }
 
 TEST(ScpiInstrument, FailuresGoToTheErrorQueueWhichStaysBounded) {
     Instrument i;
     sim::ScpiInstrument& instrument = i.scpi;
     const sim::SimulatedAnalyzer* analyzer = &i.analyzer;
-    // A failing query still answers, so a client is never left waiting.
-    EXPECT_EQ(instrument.execute("SOUR1:POW9:LEV?;*ESR?").text, ";16");
-    EXPECT_TRUE(instrument.execute("SYST:ERR?").text.startsWith("-200,\"Port 9"));
+    // A failing query answers nothing, as an instrument's; its error is in the queue.
+    EXPECT_EQ(instrument.execute("SOUR1:POW9:LEV?;*ESR?").text, "32");
+    EXPECT_EQ(instrument.execute("SYST:ERR?").text, "-114,\"Header suffix out of range\"");
     EXPECT_EQ(instrument.execute("SENS1:SWE:POIN many;*ESR?").text, "16");
     for (int i = 0; i < 1000; ++i) instrument.execute("NO:SUCH:COMMAND");
     const QStringList& queue = analyzer->state().errorQueue;
@@ -173,4 +203,22 @@ TEST(ScpiInstrument, FailuresGoToTheErrorQueueWhichStaysBounded) {
     EXPECT_EQ(queue.first(), "-224,\"Illegal parameter value\"");
     EXPECT_EQ(queue.last(), "-350,\"Queue overflow\"");
     EXPECT_EQ(instrument.execute("*CLS;*ESR?").text, "0");
+}
+
+// After a preset the instrument sweeps continuously and ignores an immediate
+// trigger, as analyzers do: a table without the hold gets -213.
+TEST(ScpiInstrument, ImmediateTriggerWhileSweepingContinuouslyIsIgnored) {
+    QJsonObject json = builtInJson();
+    json.insert("Channel.TriggerSingleSweep", "INITiate1:IMMediate");
+    sim::SimulatedAnalyzer analyzer(sim::SimulatedAnalyzer::parseProfile(R"({"noise": 0})", "test"));
+    analyzer.keepJournal();
+    sim::ScpiInstrument instrument(analyzer.sharedState(),
+                                   ScpiTable::parse(QJsonDocument(json).toJson(), "old.json"));
+    EXPECT_EQ(instrument.execute("INIT:CONT?").text, "1");
+    EXPECT_EQ(instrument.execute("INIT1:IMM;*OPC?;*ESR?").text, "1;16");
+    EXPECT_EQ(instrument.execute("SYST:ERR?").text, "-213,\"Init ignored\"");
+    EXPECT_EQ(instrument.execute("INIT:CONT OFF;:INIT:IMM;*OPC?;*ESR?").text, "1;0");
+    EXPECT_EQ(instrument.execute("SYST:PRES;:INIT:CONT?").text, "1");
+    EXPECT_EQ(analyzer.journal().filter("TriggerSingleSweep"),
+              QStringList{"Channel.TriggerSingleSweep(true)"});
 }

@@ -153,27 +153,33 @@ TEST(Creation, CreationCanBeMadeToFail) {
     EXPECT_NO_THROW(analyzer.CreateApplication("CalvoraTavin620X.Application"));
 }
 
-TEST(Configurator, AnyResourceWithoutAList) {
-    SimulatedAnalyzer analyzer(ExactProfile("{}"));
-    analyzer.keepJournal();
-    const auto configurator = analyzer.CreateConfigurator("VNAconfigurator.VNAconfigurator");
-    const auto app = configurator->automationInterface("TCPIP0::vna7::hislip0::INSTR");
-    EXPECT_EQ(app->GetNumberOfPorts(), 2);
-    EXPECT_EQ(analyzer.journal().first(),
-              R"(Configurator.automationInterface("TCPIP0::vna7::hislip0::INSTR") -> App)");
-}
-
+// A mistyped instrument name must never end in a check of the simulator.
 TEST(Configurator, ListedResourcesOnly) {
-    SimulatedAnalyzer analyzer(ExactProfile(R"({"resources": ["PXI0::CHASSIS1::SLOT2::INSTR"]})"));
-    const auto configurator = analyzer.CreateConfigurator("VNAconfigurator.VNAconfigurator");
-    EXPECT_NO_THROW(configurator->automationInterface("pxi0::chassis1::slot2::instr"));
-    try {
-        configurator->automationInterface("PXI0::CHASSIS1::SLOT3::INSTR");
-        FAIL();
-    } catch (const AnalyzerError& e) {
-        EXPECT_EQ(e.description(),
-                  R"(No analyzer is known by the resource name "PXI0::CHASSIS1::SLOT3::INSTR" )"
-                  R"((known: "PXI0::CHASSIS1::SLOT2::INSTR"))");
+    SimulatedAnalyzer listing(ExactProfile(R"({"resources": ["PXI0::CHASSIS1::SLOT2::INSTR"]})"));
+    listing.keepJournal();
+    const auto configurator = listing.CreateConfigurator("VNAconfigurator.VNAconfigurator");
+    EXPECT_EQ(configurator->automationInterface("pxi0::chassis1::slot2::instr")->GetNumberOfPorts(), 2);
+    EXPECT_EQ(listing.journal().first(),
+              R"(Configurator.automationInterface("pxi0::chassis1::slot2::instr") -> App)");
+    struct Case {
+        const char* profile;
+        const char* known;
+    };
+    for (const Case& c : {Case{R"({"resources": ["PXI0::CHASSIS1::SLOT2::INSTR"]})",
+                               R"("PXI0::CHASSIS1::SLOT2::INSTR")"},
+                          Case{"{}", "this profile lists none"}}) {
+        SimulatedAnalyzer analyzer(ExactProfile(c.profile));
+        try {
+            analyzer.CreateConfigurator("VNAconfigurator.VNAconfigurator")
+                ->automationInterface("PXI0::CHASSIS1::SLOT3::INSTR");
+            ADD_FAILURE() << c.profile;
+        } catch (const AnalyzerError& e) {
+            EXPECT_EQ(e.description(),
+                      QString(R"(No analyzer is known by the resource name "PXI0::CHASSIS1::SLOT3::INSTR". )"
+                              "Marlix takes TCPIP0::<host>::<port>::SOCKET for an analyzer on the "
+                              "network, or a name the simulated analyzer's profile lists under "
+                              "\"resources\" (") + c.known + ")");
+        }
     }
 }
 

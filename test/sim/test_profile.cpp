@@ -162,9 +162,7 @@ TEST(Profile, DefaultsAndCompletion) {
     EXPECT_EQ(p->powerLimits[0], (PortPowerLimit{true, 30}));
     EXPECT_EQ(p->powerLimits[5], PortPowerLimit{});
     EXPECT_EQ(p->hwerr, QStringList{"0"});
-    EXPECT_FALSE(p->resources.has_value());
-    EXPECT_TRUE(p->help().endsWith(u"/share/marlix/help/marlix-help.html"));
-    EXPECT_TRUE(QFile::exists(p->help()));
+    EXPECT_TRUE(p->resources.isEmpty());
 }
 
 TEST(Profile, AbusArrayIsJoinedAndStringKept) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "sim_fixture.h"
@@ -96,12 +97,22 @@ TEST(Scpi, HardwareErrorRepliesInTurnThenTheLastRepeats) {
     EXPECT_EQ(Sim().parser->Execute("diag:hwerr?"), "0");
 }
 
-TEST(Scpi, HelpFileInQuotesWithALineFeed) {
-    Sim sim;
+TEST(Scpi, HelpFileInQuotesWithALineFeedFromTheProfileNeverTheBuildFolder) {
+    QTemporaryDir data;
+    Sim sim(QStringLiteral(R"({"directoryPath": "%1"})").arg(data.path()));
     const QString reply = sim.parser->Execute("DIAG:HELP:FILE?");
-    EXPECT_TRUE(reply.startsWith(u'"'));
-    EXPECT_TRUE(reply.endsWith(u"\"\n"));
-    EXPECT_EQ(reply.mid(1, reply.size() - 3), sim.profile().help());
+    ASSERT_TRUE(reply.startsWith(u'"'));
+    ASSERT_TRUE(reply.endsWith(u"\"\n"));
+    // The shipped page, put in the application's data folder.
+    const QString path = reply.mid(1, reply.size() - 3);
+    EXPECT_EQ(path, data.path() + "/help/marlix-help.html");
+    EXPECT_FALSE(reply.contains(QStringLiteral(MARLIX_SOURCE_DIR)));
+    QFile page(path), shipped(QStringLiteral(MARLIX_SOURCE_DIR "/profiles/help/marlix-help.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), shipped.readAll());
+
+    Sim named(R"({"helpFile": "C:/Program Files/Analyzer/help.chm"})");
+    EXPECT_EQ(named.parser->Execute("DIAG:HELP:FILE?"), "\"C:/Program Files/Analyzer/help.chm\"\n");
 }
 
 TEST(Scpi, IdentityAndOptionQueries) {
