@@ -317,6 +317,10 @@ TEST(ResourceNames, OnlyNetworkFormsAndListedSimulatorNamesAreTaken) {
                                            "lists under \"resources\" (\"SIM::BENCH1\")")
                                        .arg(resource)))
             << qPrintable(o.out);
+        EXPECT_TRUE(o.out.startsWith(QString("Analyzer: \"%1\", which is neither a network resource "
+                                             "nor a name the simulated analyzer knows (profile ")
+                                         .arg(resource)))
+            << qPrintable(o.out);
         EXPECT_FALSE(o.out.contains("Passed"));
         EXPECT_TRUE(QDir(simulatorData).isEmpty());  // nothing written there
     }
