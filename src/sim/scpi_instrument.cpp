@@ -29,6 +29,16 @@ const ScpiPattern& continuousQuery() {
     return p;
 }
 
+const ScpiPattern& formatPattern() {
+    static const ScpiPattern p = CompileScpiPattern(QStringLiteral("FORMat:DATA {form}"));
+    return p;
+}
+
+const ScpiPattern& formatQuery() {
+    static const ScpiPattern p = CompileScpiPattern(QStringLiteral("FORMat:DATA?"));
+    return p;
+}
+
 std::optional<bool> onOff(const QString& text) {
     const QString t = text.toUpper();
     if (t == u"1" || t == u"ON") return true;
@@ -238,15 +248,13 @@ ScpiInstrument::Reply ScpiInstrument::execute(const QString& line) {
             answer(ScpiBool(s_->channel.continuous));
             continue;
         }
-        if (h == u"FORM:DATA" || h == u"FORMAT:DATA" || h == u":FORM:DATA" || h == u":FORMAT:DATA") {
+        if (const auto form = MatchScpiPattern(formatPattern(), QStringList{unit}, 0)) {
             // Replies are text; a binary format is not offered.
-            const QString form = unit.section(QLatin1Char(' '), 1).trimmed().toUpper();
-            if (form != u"ASC" && form != u"ASCII" && form != u"ASC,0" && form != u"ASCII,0")
-                QueueError(*s_, kIllegalValue);
+            const QString f = form->value(QStringLiteral("form")).toUpper();
+            if (f != u"ASC" && f != u"ASCII") QueueError(*s_, kIllegalValue);
             continue;
         }
-        if (h == u"FORM:DATA?" || h == u"FORMAT:DATA?" || h == u":FORM:DATA?" ||
-            h == u":FORMAT:DATA?") {
+        if (MatchScpiPattern(formatQuery(), QStringList{unit}, 0)) {
             answer(QStringLiteral("ASC,0"));
             continue;
         }
