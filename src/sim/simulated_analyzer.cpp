@@ -75,7 +75,7 @@ std::shared_ptr<Configurator> SimulatedAnalyzer::CreateConfigurator(const QStrin
     return std::make_shared<SimConfigurator>(state_);
 }
 
-QString SimulatedAnalyzer::Describe(const QString& resource) const {
+QString SimulatedAnalyzer::describe(const QString& resource) const {
     const QString profile = profileSource_.isEmpty()
                                 ? QStringLiteral("built-in profile")
                                 : QStringLiteral("profile ") + profileSource_;
