@@ -16,6 +16,7 @@ struct BadArgument {};
 
 const QString kIllegalValue = QStringLiteral("-224,\"Illegal parameter value\"");
 const QString kInitIgnored = QStringLiteral("-213,\"Init ignored\"");
+const QString kTooLong = QStringLiteral("-223,\"Too much data\"");
 
 // Instrument settings that are no operation of the analyzer interface, yet
 // change how it answers: continuous initiation, and the data format.
@@ -57,8 +58,6 @@ bool setContinuous(SimulatedAnalyzer::State& s, const QString& unit) {
         QueueError(s, kIllegalValue);
     return true;
 }
-const QString kTooLong = QStringLiteral("-223,\"Too much data\"");
-
 QString header(const QString& unit) { return unit.section(QLatin1Char(' '), 0, 0).toUpper(); }
 
 // A reply is one line: a line feed inside a reply would end it early.
