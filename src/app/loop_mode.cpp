@@ -25,7 +25,7 @@ void setAnalyzerTitle(Session& s, const QString& title) {
 
 void holdSweepUnlessSweeping(Session& s) {
     if (s.window.state().sweepWhileWaiting) return;
-    s.analyzer.app->MarkIdleUntilPreset();
+    s.analyzer.app->markIdleUntilPreset();
     s.analyzer.activeChannel = s.analyzer.app->GetActiveChannel();
     s.analyzer.activeChannel->TriggerSingleSweep(false);
 }

@@ -96,7 +96,7 @@ void RunPass(Session& s) {
     s.AnyFail = false;
     s.outcome.passStarts();
     // Up to the pass's first preset nothing the analyzer holds is used.
-    if (s.analyzer.app) s.analyzer.app->MarkIdleUntilPreset();
+    if (s.analyzer.app) s.analyzer.app->markIdleUntilPreset();
     WriteStatusFile(s, QStringLiteral("Started"));
     s.LoopNumber = static_cast<qint16>(s.LoopNumber + 1);
     w.loopCounter = QString::number(s.LoopNumber) + QStringLiteral(" of ") +

@@ -143,7 +143,7 @@ QString SafeFolderName(const QString& text) {
 
 QString AnalyzerInUse(const Session& s) {
     return QStringLiteral("Analyzer: ") +
-           s.factory.Describe(s.settings.UseResourceName ? s.settings.ResourceName : QString());
+           s.factory.describe(s.settings.UseResourceName ? s.settings.ResourceName : QString());
 }
 
 void Form_Load(Session& s, const QString& commandLine) {

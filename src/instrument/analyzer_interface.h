@@ -140,7 +140,7 @@ public:
     // the run says that until the next Preset it relies on nothing the
     // analyzer holds (a pass is about to begin, or the run waits between
     // passes), so a connection that dropped while idle may be opened again.
-    virtual void MarkIdleUntilPreset() {}
+    virtual void markIdleUntilPreset() {}
 };
 
 // Hands out the application for a resource name.
@@ -159,7 +159,7 @@ public:
     virtual std::shared_ptr<Configurator> CreateConfigurator(const QString& progId) = 0;
     // In a few words, the analyzer that `resource` (empty: none given)
     // reaches, for the operator: "the simulated analyzer, built-in profile".
-    virtual QString Describe(const QString& resource) const {
+    virtual QString describe(const QString& resource) const {
         return resource.isEmpty() ? QStringLiteral("the analyzer application") : resource;
     }
 };

@@ -190,7 +190,7 @@ class ScpiApplication : public AnalyzerApplication {
         r_->link.run("App.Preset");
         r_->connection.allowReconnect(false);
     }
-    void MarkIdleUntilPreset() override { r_->connection.allowReconnect(true); }
+    void markIdleUntilPreset() override { r_->connection.allowReconnect(true); }
     void ShowUiElement(int element, bool visible) override {
         r_->link.run("App.ShowUiElement", {num(element), flag(visible)});
     }
@@ -307,7 +307,7 @@ std::shared_ptr<AnalyzerApplication> AnalyzerRouter::CreateApplication(const QSt
     return local_.CreateApplication(progId);
 }
 
-QString AnalyzerRouter::Describe(const QString& resource) const {
+QString AnalyzerRouter::describe(const QString& resource) const {
     bool network = false;
     try {
         network = ParseSocketResource(resource).has_value();
@@ -315,7 +315,7 @@ QString AnalyzerRouter::Describe(const QString& resource) const {
         // A TCPIP form that is refused at connection: said there.
         network = true;
     }
-    if (!network) return local_.Describe(resource);
+    if (!network) return local_.describe(resource);
     return QStringLiteral("%1 over the network, SCPI table %2")
         .arg(resource, table_.source() == BuiltInScpiTableName() ? QStringLiteral("built in")
                                                                    : table_.source());

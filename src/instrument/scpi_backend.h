@@ -50,7 +50,7 @@ class AnalyzerRouter : public AnalyzerFactory {
     AnalyzerRouter(AnalyzerFactory& local, ScpiTable table, EventClock& clock);
     std::shared_ptr<AnalyzerApplication> CreateApplication(const QString& progId) override;
     std::shared_ptr<Configurator> CreateConfigurator(const QString& progId) override;
-    QString Describe(const QString& resource) const override;
+    QString describe(const QString& resource) const override;
     // Exchanges made over the network so far, for the benchmark.
     quint64 roundTrips() const { return *roundTrips_; }
 

@@ -142,9 +142,9 @@ bool ScpiConnection::keepsAlive() const {
 }
 
 void ScpiConnection::reconnect() {
-    lostReason_ = lost_;
+    const QString reason = lost_;
     const QString notice = QStringLiteral("Connection to %1 was lost while idle (%2); connecting again")
-                               .arg(resource_, lost_);
+                               .arg(resource_, reason);
     trace("..", notice);
     std::fprintf(stderr, "%s\n", qPrintable(notice));
     std::fflush(stderr);
@@ -160,7 +160,7 @@ void ScpiConnection::reconnect() {
         open();
     } catch (const AnalyzerError& e) {
         broken_ = QStringLiteral("Connection to %1 lost: %2; connecting again failed: %3")
-                      .arg(resource_, lostReason_, e.description());
+                      .arg(resource_, reason, e.description());
         throw AnalyzerError(broken_);
     }
     if (onReconnected_) onReconnected_();
@@ -183,9 +183,12 @@ QString ScpiConnection::exchange(const QString& line, qint64 limitMs) {
         if (!reply) reply = reader_.takeLine();
         return reply.has_value() || reader_.overflowing() || !lost_.isEmpty();
     };
-    exchanging_ = true;
-    waitFor(limitMs, arrived);
-    exchanging_ = false;
+    {
+        // A loss seen from here on is the operation's, however the wait ends.
+        exchanging_ = true;
+        const std::unique_ptr<bool, void (*)(bool*)> done(&exchanging_, [](bool* f) { *f = false; });
+        waitFor(limitMs, arrived);
+    }
     if (reply && !reply->tooLong) {
         const QString text = QString::fromUtf8(reply->text);
         trace("<-", text);

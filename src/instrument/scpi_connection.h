@@ -82,7 +82,6 @@ class ScpiConnection {
     std::unique_ptr<QFile> trace_;
     ScpiLineReader reader_;
     QString lost_;    // the system's reason once the connection broke
-    QString lostReason_;  // that reason, kept while connecting again
     QString broken_;  // set after a failure: every later exchange fails with it
     quint64 roundTrips_ = 0;
     std::shared_ptr<quint64> counter_;

@@ -34,6 +34,16 @@ const ScpiPattern& continuousQuery() {
     return p;
 }
 
+const ScpiPattern& formatPattern() {
+    static const ScpiPattern p = CompileScpiPattern(QStringLiteral("FORMat:DATA {form}"));
+    return p;
+}
+
+const ScpiPattern& formatQuery() {
+    static const ScpiPattern p = CompileScpiPattern(QStringLiteral("FORMat:DATA?"));
+    return p;
+}
+
 std::optional<bool> onOff(const QString& text) {
     const QString t = text.toUpper();
     if (t == u"1" || t == u"ON") return true;
@@ -244,15 +254,14 @@ bool ScpiInstrument::understood(Line& line, qsizetype i) {
         line.answer(ScpiBool(s_->channel.continuous));
         return true;
     }
-    const QString& h = line.headers[i];
-    if (h == u"FORM:DATA" || h == u"FORMAT:DATA") {
+    if (const auto form = MatchScpiPattern(formatPattern(), QStringList{unit}, 0)) {
         // Replies are text; a binary format is not offered.
-        const QString form = UnitArguments(unit).toUpper();
-        if (form != u"ASC" && form != u"ASCII" && form != u"ASC,0" && form != u"ASCII,0")
+        const QString f = form->value(QStringLiteral("form")).toUpper();
+        if (f != u"ASC" && f != u"ASCII" && f != u"ASC,0" && f != u"ASCII,0")
             QueueError(*s_, kIllegalValue);
         return true;
     }
-    if (h == u"FORM:DATA?" || h == u"FORMAT:DATA?") {
+    if (MatchScpiPattern(formatQuery(), QStringList{unit}, 0)) {
         line.answer(QStringLiteral("ASC,0"));
         return true;
     }

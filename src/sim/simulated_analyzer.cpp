@@ -75,13 +75,17 @@ std::shared_ptr<Configurator> SimulatedAnalyzer::CreateConfigurator(const QStrin
     return std::make_shared<SimConfigurator>(state_);
 }
 
-QString SimulatedAnalyzer::Describe(const QString& resource) const {
+QString SimulatedAnalyzer::describe(const QString& resource) const {
     const QString profile = profileSource_.isEmpty()
                                 ? QStringLiteral("built-in profile")
                                 : QStringLiteral("profile ") + profileSource_;
-    return resource.isEmpty()
-               ? QStringLiteral("the simulated analyzer, %1").arg(profile)
-               : QStringLiteral("the simulated analyzer as \"%1\", %2").arg(resource, profile);
+    if (resource.isEmpty()) return QStringLiteral("the simulated analyzer, %1").arg(profile);
+    // Said before connecting, so it must not promise what the configurator refuses.
+    if (!state_->profile->resources.contains(resource, Qt::CaseInsensitive))
+        return QStringLiteral("\"%1\", which is neither a network resource nor a name the "
+                              "simulated analyzer knows (%2)")
+            .arg(resource, profile);
+    return QStringLiteral("the simulated analyzer as \"%1\", %2").arg(resource, profile);
 }
 
 void SimulatedAnalyzer::keepJournal() { state_->journal.keepLines(); }

@@ -39,8 +39,8 @@ class SimulatedAnalyzer : public AnalyzerFactory {
 
     std::shared_ptr<AnalyzerApplication> CreateApplication(const QString& progId) override;
     std::shared_ptr<Configurator> CreateConfigurator(const QString& progId) override;
-    QString Describe(const QString& resource) const override;
-    // Where the profile came from, for Describe(); empty: the built-in one.
+    QString describe(const QString& resource) const override;
+    // Where the profile came from, for describe(); empty: the built-in one.
     void setProfileSource(const QString& path) { profileSource_ = path; }
 
     // Keeps every journal line from now on, for journal(). Only tests ask:

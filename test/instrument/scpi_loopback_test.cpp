@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -10,7 +11,12 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 
 #include "network_fixture.h"
 
@@ -53,7 +59,92 @@ void expectNetworkFailure(const RunOutcome& o, const QString& resource, const QS
     EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << bytes.right(200).toStdString();
 }
 
+// Between marlix and marlix-analyzer, on its own thread: passes the bytes
+// on, and once drops both connections when they have been quiet for
+// `idleMs`, as a firewall forgets an idle connection.
+class DroppingProxy : public QThread {
+  public:
+    DroppingProxy(quint16 upstream, int idleMs) : upstream_(upstream), idleMs_(idleMs) {
+        // An event loop, even on another thread, needs the application object.
+        static int argc = 1;
+        static char name[] = "test_instrument";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        start();
+        ready_.acquire();
+    }
+    ~DroppingProxy() override {
+        quit();
+        wait();
+    }
+    QString resource() const { return QString("TCPIP0::127.0.0.1::%1::SOCKET").arg(port_); }
+    int connections() const { return connections_; }
+    bool dropped() const { return dropped_; }
+
+  protected:
+    void run() override {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port_ = server.serverPort();
+        QTcpSocket* client = nullptr;
+        QTcpSocket* up = nullptr;
+        QElapsedTimer quiet;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            client = server.nextPendingConnection();
+            up = new QTcpSocket(client);
+            up->connectToHost(QHostAddress::LocalHost, upstream_);
+            up->waitForConnected(5000);
+            ++connections_;
+            quiet.start();
+            QObject::connect(client, &QTcpSocket::readyRead, [&quiet, c = client, u = up] {
+                u->write(c->readAll());
+                quiet.start();
+            });
+            QObject::connect(up, &QTcpSocket::readyRead, [&quiet, c = client, u = up] {
+                c->write(u->readAll());
+                quiet.start();
+            });
+            if (client->bytesAvailable() > 0) up->write(client->readAll());
+        });
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (dropped_ || !client || !quiet.isValid() || quiet.elapsed() < idleMs_) return;
+            dropped_ = true;
+            client->disconnectFromHost();
+            up->disconnectFromHost();
+        });
+        tick.start(20);
+        ready_.release();
+        exec();
+    }
+
+  private:
+    quint16 upstream_;
+    int idleMs_;
+    std::atomic<quint16> port_ = 0;
+    std::atomic<int> connections_ = 0;
+    std::atomic<bool> dropped_ = false;
+    QSemaphore ready_;
+};
+
 }  // namespace
+
+// A loop run waits between passes with no traffic; a connection dropped
+// meanwhile is opened again once, and the run goes on.
+TEST(ScpiLoopback, AConnectionDroppedBetweenLoopPassesIsOpenedAgain) {
+    AnalyzerServer server;
+    DroppingProxy proxy(server.port(), 600);
+    QProcessEnvironment env;
+    env.insert("MARLIX_TIME_SCALE", "0.02");  // 1.2 s between the passes, busy within them
+    const RunOutcome o = RunProgram(
+        {"/AUTO", "/EXIT", "/LOOP", "2", "/DELAY", "1", "/ResourceName", proxy.resource()}, env);
+    EXPECT_EQ(o.status, 0) << qPrintable(o.out);
+    EXPECT_TRUE(proxy.dropped());
+    EXPECT_EQ(proxy.connections(), 2);
+    EXPECT_TRUE(o.out.contains("Connection to " + proxy.resource() + " was lost while idle ("))
+        << qPrintable(o.out);
+    EXPECT_TRUE(o.out.contains("All loops completed and Marlix passed")) << qPrintable(o.out);
+}
 
 // Every shipped profile, including any added later.
 TEST(ScpiLoopback, WholeCheckMatchesTheInProcessRunOnEveryShippedProfile) {
@@ -225,6 +316,10 @@ TEST(ResourceNames, OnlyNetworkFormsAndListedSimulatorNamesAreTaken) {
                                            "the network, or a name the simulated analyzer's profile "
                                            "lists under \"resources\" (\"SIM::BENCH1\")")
                                        .arg(resource)))
+            << qPrintable(o.out);
+        EXPECT_TRUE(o.out.startsWith(QString("Analyzer: \"%1\", which is neither a network resource "
+                                             "nor a name the simulated analyzer knows (profile ")
+                                         .arg(resource)))
             << qPrintable(o.out);
         EXPECT_FALSE(o.out.contains("Passed"));
         EXPECT_TRUE(QDir(simulatorData).isEmpty());  // nothing written there

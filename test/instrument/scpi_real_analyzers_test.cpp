@@ -264,7 +264,7 @@ TEST(ScpiRealAnalyzers, ADroppedIdleConnectionIsOpenedAgainOnlyBetweenPasses) {
     qunsetenv("MARLIX_SCPI_LOG");
 
     fake.dropClient();
-    analyzer->MarkIdleUntilPreset();
+    analyzer->markIdleUntilPreset();
     analyzer->Preset();
     EXPECT_EQ(fake.connections, 2);
     EXPECT_EQ(fake.lines.mid(1),

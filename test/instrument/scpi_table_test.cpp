@@ -215,6 +215,9 @@ TEST(ScpiInstrument, ImmediateTriggerWhileSweepingContinuouslyIsIgnored) {
     sim::ScpiInstrument instrument(analyzer.sharedState(),
                                    ScpiTable::parse(QJsonDocument(json).toJson(), "old.json"));
     EXPECT_EQ(instrument.execute("INIT:CONT?").text, "1");
+    EXPECT_EQ(instrument.execute("*CLS;:FORM:DATA ascii;:FORMAT:DATA?;*ESR?").text, "ASC,0;0");
+    EXPECT_EQ(instrument.execute("FORM:DATA REAL;*ESR?").text, "16");
+    EXPECT_EQ(instrument.execute("SYST:ERR?").text, "-224,\"Illegal parameter value\"");
     EXPECT_EQ(instrument.execute("INIT1:IMM;*OPC?;*ESR?").text, "1;16");
     EXPECT_EQ(instrument.execute("SYST:ERR?").text, "-213,\"Init ignored\"");
     EXPECT_EQ(instrument.execute("INIT:CONT OFF;:INIT:IMM;*OPC?;*ESR?").text, "1;0");

@@ -130,9 +130,13 @@ TEST_F(RenderTest, IdentityCaptionAndOfferedTest) {
         s.serial = QStringLiteral("MY61200001");
         s.revision = QStringLiteral("A.14.20.07");
         s.options = QStringLiteral("010 104 400");
+        s.analyzer = QStringLiteral("Analyzer: TCPIP0::vna7::5025::SOCKET over the network");
         s.resultLabelEnabled[7] = true;
         s.resultLabelEnabled[0] = false;
     });
+    // Which analyzer this is: the identity frame's tool tip, no text changed.
+    EXPECT_EQ(find("fraTavin")->toolTip(),
+              QStringLiteral("Analyzer: TCPIP0::vna7::5025::SOCKET over the network"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Operator's Check  -  Bench 4"));
     EXPECT_EQ(find<QLabel>("lblModel")->text(), QStringLiteral("T6204A"));
     EXPECT_EQ(find<QLabel>("lblSerial")->text(), QStringLiteral("MY61200001"));
