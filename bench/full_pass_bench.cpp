@@ -3,11 +3,13 @@
 // processor the waiting costs, the peak memory, and the pass without waits;
 // then the soak row: loop runs of 10 and 1,000 passes of the program itself.
 //
-//   build/marlix_bench            every row (about two minutes)
+//   build/marlix_bench            every row (about four minutes)
 //   build/marlix_bench pass       the pass rows only (about half a minute)
 //   build/marlix_bench soak       the soak row only
 //   build/marlix_bench network    the network rows only (about half a minute)
 //   build/marlix_bench history    what recording the history adds to a pass
+//   build/marlix_bench quick      /QUICK against the whole pass over the network, 2 and 4
+//                                 ports (about two minutes)
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@
 #include "history_bench.h"
 #include "bench_support.h"
 #include "soak.h"
+#include "quick_pass.h"
 
 namespace {
 
@@ -94,6 +97,10 @@ int main(int argc, char* argv[]) {
     if (rows.isEmpty() || rows.contains(QStringLiteral("history"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunHistoryRow() && ok;
+    }
+    if (rows.isEmpty() || rows.contains(QStringLiteral("quick"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunQuickRows() && ok;
     }
     if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
         std::fflush(stdout);
