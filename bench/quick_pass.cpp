@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -86,20 +87,29 @@ bool row(const char* title, const QString& profile) {
         std::printf("%s: marlix-analyzer did not start\n", title);
         return false;
     }
+    // The quick pass is short, so one busy moment of a shared machine weighs
+    // more in it: the median of three, beside the range.
+    constexpr int kQuickRepeats = 3;
     const double load0 = loadAverage();
     const Pass normal = runPass(server, false);
-    const Pass quick = runPass(server, true);
-    std::printf("%s, over loopback SCPI, time scale 1 (exit status %d / %d, load %.2f - %.2f)\n",
-                title, normal.status, quick.status, load0, loadAverage());
+    QList<Pass> quick;
+    for (int i = 0; i < kQuickRepeats; ++i) quick << runPass(server, true);
+    std::sort(quick.begin(), quick.end(), [](const Pass& a, const Pass& b) { return a.wall < b.wall; });
+    const Pass& median = quick.at(kQuickRepeats / 2);
+    bool ok = normal.status == 0;
+    for (const Pass& p : quick) ok = ok && p.status == 0;
+    std::printf("%s, over loopback SCPI, time scale 1 (%s, load %.2f - %.2f)\n", title,
+                ok ? "every exit status 0" : "an exit status was not 0", load0, loadAverage());
     std::printf("  normal: wall time            %8.3f s\n", normal.wall);
     std::printf("  normal: waits                %8.3f s\n", normal.waits);
     std::printf("  normal: wall / waits         %8.4f\n", normal.wall / normal.waits);
-    std::printf("  /QUICK: wall time            %8.3f s\n", quick.wall);
-    std::printf("  /QUICK: waits kept (floor)   %8.3f s\n", quick.waits);
-    std::printf("  /QUICK: wall / floor         %8.4f   (target <= 1.05)\n", quick.wall / quick.waits);
-    std::printf("  /QUICK / normal wall time    %8.4f\n", quick.wall / normal.wall);
+    std::printf("  /QUICK: wall time            %8.3f s (median of %d; %.3f - %.3f)\n", median.wall,
+                kQuickRepeats, quick.first().wall, quick.last().wall);
+    std::printf("  /QUICK: waits kept (floor)   %8.3f s\n", median.waits);
+    std::printf("  /QUICK: wall / floor         %8.4f   (target <= 1.05)\n", median.wall / median.waits);
+    std::printf("  /QUICK / normal wall time    %8.4f\n", median.wall / normal.wall);
     std::fflush(stdout);
-    return normal.status == 0 && quick.status == 0;
+    return ok;
 }
 
 }  // namespace
