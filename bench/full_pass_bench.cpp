@@ -5,11 +5,11 @@
 //
 //   build/marlix_bench            every row (about four minutes)
 //   build/marlix_bench pass       the pass rows only (about half a minute)
+//   build/marlix_bench quick      /QUICK against the whole pass over the network, 2 and 4
+//                                 ports (about two minutes)
 //   build/marlix_bench soak       the soak row only
 //   build/marlix_bench network    the network rows only (about half a minute)
 //   build/marlix_bench history    what recording the history adds to a pass
-//   build/marlix_bench quick      /QUICK against the whole pass over the network, 2 and 4
-//                                 ports (about two minutes)
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,8 +27,8 @@
 #include "network.h"
 #include "history_bench.h"
 #include "bench_support.h"
-#include "soak.h"
 #include "quick_pass.h"
+#include "soak.h"
 
 namespace {
 
@@ -90,6 +90,10 @@ int main(int argc, char* argv[]) {
     const QStringList rows = app.arguments().mid(1);
     bool ok = true;
     if (rows.isEmpty() || rows.contains(QStringLiteral("pass"))) ok = runPassRows() && ok;
+    if (rows.isEmpty() || rows.contains(QStringLiteral("quick"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunQuickRows() && ok;
+    }
     if (rows.isEmpty() || rows.contains(QStringLiteral("network"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunNetworkRows() && ok;
@@ -97,10 +101,6 @@ int main(int argc, char* argv[]) {
     if (rows.isEmpty() || rows.contains(QStringLiteral("history"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunHistoryRow() && ok;
-    }
-    if (rows.isEmpty() || rows.contains(QStringLiteral("quick"))) {
-        std::fflush(stdout);
-        ok = marlix::bench::RunQuickRows() && ok;
     }
     if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
         std::fflush(stdout);

@@ -1,10 +1,10 @@
 #include "hardware_tests/result_recording.h"
 
 #include "app/prompts.h"
+#include "app/screen_pacing.h"
 #include "app/session.h"
 #include "app/session_helpers.h"
 #include "app/history.h"
-#include "app/screen_pacing.h"
 
 namespace marlix {
 
