@@ -24,10 +24,10 @@
 #include "app/session.h"
 #include "app/window_model.h"
 #include "sim/simulated_analyzer.h"
+#include "quick_pass.h"
 #include "network.h"
 #include "history_bench.h"
 #include "bench_support.h"
-#include "quick_pass.h"
 #include "soak.h"
 
 namespace {
