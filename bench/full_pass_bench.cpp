@@ -3,8 +3,10 @@
 // processor the waiting costs, the peak memory, and the pass without waits;
 // then the soak row: loop runs of 10 and 1,000 passes of the program itself.
 //
-//   build/marlix_bench            every row (about two minutes)
+//   build/marlix_bench            every row (about four minutes)
 //   build/marlix_bench pass       the pass rows only (about half a minute)
+//   build/marlix_bench quick      /QUICK against the whole pass over the network, 2 and 4
+//                                 ports (about two minutes)
 //   build/marlix_bench soak       the soak row only
 //   build/marlix_bench network    the network rows only (about half a minute)
 //   build/marlix_bench history    what recording the history adds to a pass
@@ -24,6 +26,7 @@
 #include "app/session.h"
 #include "app/window_model.h"
 #include "sim/simulated_analyzer.h"
+#include "quick_pass.h"
 #include "network.h"
 #include "history_bench.h"
 #include "bench_support.h"
@@ -90,6 +93,10 @@ int main(int argc, char* argv[]) {
     const QStringList rows = app.arguments().mid(1);
     bool ok = true;
     if (rows.isEmpty() || rows.contains(QStringLiteral("pass"))) ok = runPassRows() && ok;
+    if (rows.isEmpty() || rows.contains(QStringLiteral("quick"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunQuickRows() && ok;
+    }
     if (rows.isEmpty() || rows.contains(QStringLiteral("network"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunNetworkRows() && ok;

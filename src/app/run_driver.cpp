@@ -8,6 +8,7 @@
 #include "app/history.h"
 #include "app/loop_summary.h"
 #include "app/status_file.h"
+#include "app/screen_pacing.h"
 #include "hardware_tests/result_recording.h"
 
 namespace marlix {
@@ -54,17 +55,17 @@ void showVerdict(Session& s) {
 }
 
 void endOfRunBlock(Session& s) {
-    Delay(s, 1000);
+    PaceScreen(s, PacingWait::BeforeArchive);
     const QString archive = ArchiveLog(s);
     RecordHistoryArchive(s, archive);
     if (s.settings.Looping) RecordLoopPass(s, archive);
-    Delay(s, 3000);
+    PaceScreen(s, PacingWait::AfterArchive);
     s.window.state().promptColour = colours::PromptNeutral;
     s.window.notifyChanged();
     if (s.settings.LoopWait) {
         WaitBetweenPasses(s);
     } else {
-        Delay(s, 7000);
+        PaceScreen(s, PacingWait::BeforeEnd);
     }
     if (!s.settings.Looping) throw ProgramEnd();
 }

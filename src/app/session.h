@@ -37,6 +37,7 @@ struct SessionSettings {
     QString ResourceName;
     QString InstrumentName;
     bool AllPortsAtOnce = false;
+    bool Quick = false;  // "/QUICK": leave out the waits of kScreenPacing
 };
 
 struct InstrumentInfo {

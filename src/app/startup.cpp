@@ -78,6 +78,7 @@ void ParseCommandLine(const QString& cmd, SessionSettings& st, WindowState& wind
     if (has(upper, "/WIDE")) st.WideLimits = true;
     if (has(upper, "/EXIT")) st.ExitWhenDone = true;
     if (has(upper, "/HOLD")) window.sweepWhileWaiting = false;
+    if (has(upper, "/QUICK")) st.Quick = window.quickPass = true;
     if (has(upper, "/LOOP")) {
         st.LoopCount = numberAfter(cmd, "/LOOP");
         if (st.LoopCount < 2) st.LoopCount = 5;

@@ -9,12 +9,13 @@ namespace {
 
 const char* const kSwitches[] = {"/AUTO", "/AUTO1", "/SPECS", "/NOKEYS", "/HIDE",
                                  "/LOG",  "/ADC",   "/WIDE",  "/EXIT",   "/HOLD",
-                                 "/LOOP", "/DELAY", "/ResourceName", "/InstrumentName"};
+                                 "/LOOP", "/DELAY", "/ResourceName", "/InstrumentName",
+                                 "/QUICK"};
 
 QString knownSwitches() {
     return QStringLiteral(
-        "Known switches: /AUTO /AUTO1 /SPECS /NOKEYS /HIDE /LOG /ADC /WIDE /EXIT /HOLD /LOOP n "
-        "/DELAY n /ResourceName \"name\" /InstrumentName \"name\"");
+        "Known switches: /AUTO /AUTO1 /SPECS /NOKEYS /HIDE /LOG /ADC /WIDE /EXIT /HOLD /QUICK "
+        "/LOOP n /DELAY n /ResourceName \"name\" /InstrumentName \"name\"");
 }
 
 bool isSwitch(const QString& piece) {

@@ -122,6 +122,8 @@ struct WindowState {
     QString loopCounter = QStringLiteral("1");
     Rgb loopCounterColour = colours::LoopsNormal;
 
+    bool quickPass = false;  // "/QUICK": the console says so at start-up
+
     std::optional<MessageBox> box;  // the modal box being shown
     RunProgress progress;
 };

@@ -1,6 +1,7 @@
 #include "hardware_tests/result_recording.h"
 
 #include "app/prompts.h"
+#include "app/screen_pacing.h"
 #include "app/session.h"
 #include "app/session_helpers.h"
 #include "app/history.h"
@@ -44,7 +45,7 @@ void ReportFailure(Session& s, const QString& msg, const Measured& m) {
     UserMsgBox(s, kFailurePrefix + msg);
     record(s, m, false);
     s.ResultsLog.writeLine(kFailurePrefix + msg);
-    Delay(s, 1500);
+    PaceScreen(s, PacingWait::Failure);
     if (s.window.state().pauseOnFailure) cmdPause_Click(s);
     s.window.state().promptColour = colours::PromptNeutral;
     s.window.notifyChanged();
@@ -55,7 +56,7 @@ void ReportPass(Session& s, const QString& msg, const Measured& m) {
     UserMsgBox(s, msg);
     record(s, m, true);
     s.ResultsLog.writeLine(kPassPrefix + msg);
-    Delay(s, 200);
+    PaceScreen(s, PacingWait::PassLine);
 }
 
 void ReportMeasured(Session& s, bool within, const QString& msg, const Measured& m) {
@@ -69,7 +70,7 @@ void ReportMeasured(Session& s, bool within, const QString& msg, const Measured&
 void MarkPass(Session& s) {
     if (currentCell(s) != CellState::Fail) currentCell(s) = CellState::Pass;
     s.window.notifyChanged();
-    Delay(s, 400);
+    PaceScreen(s, PacingWait::CellClosed);
 }
 
 void WriteCsvLine(Session& s, const QString& line) { s.ResultsCsv.writeLine(line); }

@@ -65,6 +65,13 @@ QString argumentNeeded(const Command& c) {
     return {};
 }
 
+// Printed once at start-up, so that whoever reads the console knows why the
+// lines follow each other without a pause; the files say nothing of it.
+QString QuickPassLine() {
+    return QStringLiteral("Quick pass (/QUICK): only the waits the analyzer needs; the waits "
+                          "that pace the screen are left out.");
+}
+
 }  // namespace
 
 QString CommandsForControlsNamed(const QString& prompt) {
@@ -156,6 +163,11 @@ QString ConsoleCommandText(const OperatorAction& action) {
 
 ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
     : model_(model), fd_(inputFd), out_(out), err_(err) {
+    connect(&model, &WindowModel::changed, this, [this, shown = false]() mutable {
+        if (shown || !model_.state().quickPass) return;
+        shown = true;
+        print(QuickPassLine());
+    });
     connect(&model, &WindowModel::changed, this, &ConsoleView::showIdentityOnce);
     connect(&model, &WindowModel::promptShown, this, [this](const QString& text) {
         const WindowState& w = model_.state();

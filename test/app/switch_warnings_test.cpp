@@ -9,7 +9,7 @@ TEST(SwitchWarnings, NameTheWordThatIsNoSwitchOrTheMissingNumber) {
         const char* commandLine;
         QStringList named;  // what each warning names, in order
     } rows[] = {
-        {"/AUTO /EXIT /LOOP 3 /DELAY 2 /HOLD", {}},
+        {"/AUTO /EXIT /LOOP 3 /DELAY 2 /HOLD /quick", {}},
         {"/auto1 /Specs /nokeys /HIDE /LOG /ADC /WIDE", {}},
         {"/LOOP3 /DELAY+2 /AUTO/EXIT", {}},
         {R"(/ResourceName "TCPIP0::host/x::inst0" /InstrumentName "/dev/vna 2")", {}},

@@ -18,6 +18,7 @@ void VirtualClock::processEvents() {
 
 qint64 VirtualClock::wait(qint64 ms, const std::function<bool()>& until) {
     const qint64 begin = now_;
+    if (ms >= 0) ++timedWaits_[ms];
     for (;;) {
         processEvents();
         if (until && until()) break;

@@ -31,6 +31,8 @@ public:
     qint64 nowMs() const { return now_; }
     qint64 totalWaitedMs() const { return waited_; }
     int eventPumps() const { return pumps_; }
+    // The timed waits asked for, counted by their length in ms.
+    const std::map<qint64, int>& timedWaits() const { return timedWaits_; }
 
 private:
     void runDue();
@@ -39,6 +41,7 @@ private:
     qint64 now_ = 0;
     qint64 waited_ = 0;
     int pumps_ = 0;
+    std::map<qint64, int> timedWaits_;
     std::multimap<qint64, std::function<void()>> scheduled_;
     std::function<void()> hook_;
 };
