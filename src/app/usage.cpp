@@ -31,6 +31,7 @@ QString ProgramUsage(const QString& consoleCommands, const QString& profilesFold
                "  /WIDE                   wider receiver limits (extreme temperatures)\n"
                "  /EXIT                   end the program at the end of the check\n"
                "  /HOLD                   do not keep the analyzer sweeping between loop passes\n"
+               "  /QUICK                  leave out the waits that only pace the screen\n"
                "  /LOOP n                 loop mode: n passes (below 2, or missing: 5)\n"
                "  /DELAY n                loop mode with n minutes between passes\n"
                "  /ResourceName \"name\"    the instrument to check, as a VISA resource:\n"
