@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThread>
 
 #include "instrument/errors.h"
 #include "app/session_helpers.h"
+#include "reports/history_cursor.h"
 #include "reports/history_files.h"
 
 namespace marlix {
@@ -54,6 +57,16 @@ std::optional<HistoryCommand> TakeHistoryCommand(QStringList& args) {
         } else if (a == QLatin1String("--out")) {
             options.out = valueAfter(args, i);
             optionsGiven = true;
+        } else if (a == QLatin1String("--since")) {
+            const QString text = valueAfter(args, i);
+            options.since = QDateTime::fromString(text, Qt::ISODate);
+            if (!options.since.isValid()) {
+                const QDate day = QDate::fromString(text, Qt::ISODate);
+                if (day.isValid()) options.since = QDateTime(day, QTime(0, 0), Qt::UTC);
+            }
+            if (!options.since.isValid())
+                throw Failure(QStringLiteral("--since needs a date such as 2026-01-31"));
+            optionsGiven = true;
         } else if (a == QLatin1String("--top")) {
             bool ok = false;
             options.top = valueAfter(args, i).toInt(&ok);
@@ -64,7 +77,7 @@ std::optional<HistoryCommand> TakeHistoryCommand(QStringList& args) {
         }
     }
     if (optionsGiven && !command)
-        throw Failure(QStringLiteral("--serial, --out and --top go with --trend or --export-history"));
+        throw Failure(QStringLiteral("--serial, --since, --out and --top go with --trend or --export-history"));
     if (command) {
         const HistoryCommand::Kind kind = command->kind;
         *command = options;
@@ -73,9 +86,54 @@ std::optional<HistoryCommand> TakeHistoryCommand(QStringList& args) {
     return command;
 }
 
-QList<TrendSeries> LoadTrends(const QString& historyFile, const QString& serial, QString* error) {
+bool TrendPictureNameOk(const QString& path) {
+    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+QDateTime windowStart(const QDateTime& since) {
+    return since.isValid() ? since : QDateTime::currentDateTimeUtc().addDays(-kTrendDays);
+}
+
+// One instrument's passes since `since`, read a pass at a time.
+TrendReport readTrends(const QStringList& files, const QString& serial, const QDateTime& since,
+                       const QString& model = {}) {
+    TrendReport report;
+    PassFilter filter;
+    filter.serial = serial;
+    filter.model = model;
+    filter.since = since;
+    TrendBuilder builder;
+    ForEachPass(files, filter, [&](const PassRecord& p) {
+        builder.add(p);
+        return true;
+    }, &report.error);
+    report.passes = builder.passCount();
+    report.instrument = (builder.model() + QLatin1Char(' ') + serial).trimmed();
+    report.trends = builder.finish();
+    return report;
+}
+
+}  // namespace
+
+TrendReport LoadTrends(const QString& historyFile, const QString& serial) {
     if (!QFileInfo::exists(historyFile)) return {};
-    return BuildTrends(ReadHistory({historyFile}, serial, error));
+    return readTrends({historyFile}, serial, windowStart({}));
+}
+
+void LoadTrendsInBackground(QObject* context, const QString& historyFile, const QString& serial,
+                            std::function<void(const TrendReport&)> done) {
+    QPointer<QObject> guard(context);
+    QThread* worker = QThread::create([historyFile, serial, guard, done = std::move(done)] {
+        const TrendReport report = LoadTrends(historyFile, serial);
+        if (!guard) return;
+        QMetaObject::invokeMethod(
+            guard.data(), [report, guard, done] { if (guard) done(report); }, Qt::QueuedConnection);
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
 }
 
 int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
@@ -85,42 +143,45 @@ int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
     if (command.kind == HistoryCommand::Kind::Sync) return SyncHistory(files, out, err);
 
     QString error;
-    QList<PassRecord> passes = ReadHistory(files, command.serial, &error);
-    if (!error.isEmpty()) say(err, QStringLiteral("Error: ") + error.trimmed());
     if (command.kind == HistoryCommand::Kind::Export) {
-        for (const PassRecord& p : passes) {
-            const QByteArray line = PassJsonLine(p) + '\n';
-            std::fwrite(line.constData(), 1, size_t(line.size()), out);
-        }
-        std::fflush(out);
+        ExportHistory(files, command.serial, out, &error);
+        if (!error.isEmpty()) say(err, QStringLiteral("Error: ") + error.trimmed());
         return error.isEmpty() ? 0 : 2;
     }
 
-    const QString serial = TrendSerial(passes, command.serial);
-    QList<PassRecord> mine;
-    for (const PassRecord& p : passes)
-        if (p.serial == serial) mine << p;
-    if (mine.isEmpty()) {
-        say(err, QStringLiteral("Error: no recorded passes%1 under \"%2\".")
-                     .arg(serial.isEmpty() ? QString() : QStringLiteral(" of serial ") + serial,
-                          QDir::toNativeSeparators(root)));
+    if (!command.out.isEmpty() && !TrendPictureNameOk(command.out)) {
+        say(err, QStringLiteral("Error: cannot write a picture named \"%1\": give a name ending in "
+                                ".png or .svg.")
+                     .arg(command.out));
         return 2;
     }
-    QList<TrendSeries> trends = BuildTrends(mine);
-    if (command.out.isEmpty()) {
-        say(out, TrendTable(trends));
-        return 0;
-    }
-    if (!writePicture) {
+    if (!command.out.isEmpty() && !writePicture) {
         say(err, QStringLiteral("Error: this build has no plots; --trend without --out prints the table."));
         return 2;
     }
+    const QString serial = command.serial.isEmpty() ? LatestSerial(files, &error) : command.serial;
+    const QDateTime since = windowStart(command.since);
+    TrendReport report = readTrends(files, serial, since);
+    if (!error.isEmpty() || !report.error.isEmpty())
+        say(err, QStringLiteral("Error: ") + (error + report.error).trimmed());
+    if (report.passes == 0) {
+        say(err, QStringLiteral("Error: no recorded passes%1 since %2 under \"%3\".")
+                     .arg(serial.isEmpty() ? QString() : QStringLiteral(" of serial ") + serial,
+                          since.toUTC().toString(QStringLiteral("yyyy-MM-dd")),
+                          QDir::toNativeSeparators(root)));
+        return 2;
+    }
+    QList<TrendSeries> trends = report.trends;
+    if (command.out.isEmpty()) {
+        say(out, TrendTable(trends, report.instrument, report.passes));
+        return 0;
+    }
     const qsizetype all = trends.size();
     if (command.top > 0 && trends.size() > command.top) trends = trends.mid(0, command.top);
-    const QString title =
-        QStringLiteral("%1 %2: %3 passes, %4 of %5 measurements, closest to a limit first")
-            .arg(mine.last().model, serial, QString::number(mine.size()),
-                 QString::number(trends.size()), QString::number(all));
+    const QString title = QStringLiteral("%1: %2, %3 of %4 measurements. %5")
+                              .arg(report.instrument, PassCount(report.passes),
+                                   QString::number(trends.size()), QString::number(all),
+                                   TrendRankingText());
     if (!writePicture(trends, title, command.out, &error)) {
         say(err, QStringLiteral("Error: ") + error);
         return 2;

@@ -3,10 +3,12 @@
 // The program's history commands, run instead of the check:
 //   --sync-history                       send unsent passes to the fleet
 //   --export-history [--serial S]        JSON Lines on standard output
-//   --trend [--serial S] [--out F] [--top N]
+//   --trend [--serial S] [--since DATE] [--out F] [--top N]
 //                                        the trend ranking as a table, or
 //                                        its plots as a PNG or SVG picture
 
+#include <QDateTime>
+#include <QObject>
 #include <QStringList>
 #include <cstdio>
 #include <functional>
@@ -23,6 +25,19 @@ struct HistoryCommand {
     QString serial;
     QString out;
     int top = 12;  // plots in a picture; 0: all
+    QDateTime since;  // invalid: the last kTrendDays days
+};
+
+// How far back a trend looks unless --since says otherwise.
+inline constexpr int kTrendDays = 90;
+
+// What a trend window or the console shows: the ranked series of one
+// instrument's recent passes.
+struct TrendReport {
+    QList<TrendSeries> trends;
+    int passes = 0;
+    QString instrument;  // "<model> <serial>"
+    QString error;
 };
 
 // Takes the history switches out of `args`; nullopt when there are none.
@@ -38,7 +53,16 @@ using TrendPictureWriter = std::function<bool(const QList<TrendSeries>& trends,
 int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
                       const TrendPictureWriter& writePicture, FILE* out, FILE* err);
 
-// The trends of one instrument from its history file; empty when none.
-QList<TrendSeries> LoadTrends(const QString& historyFile, const QString& serial, QString* error);
+// The trends of one instrument from its history file, over the last
+// kTrendDays days; no series when none.
+TrendReport LoadTrends(const QString& historyFile, const QString& serial);
+
+// LoadTrends on a thread of its own, so the run goes on meanwhile; `done`
+// is called on `context`'s thread, unless `context` is gone by then.
+void LoadTrendsInBackground(QObject* context, const QString& historyFile, const QString& serial,
+                            std::function<void(const TrendReport&)> done);
+
+// The picture names a trend picture may have: .png or .svg.
+bool TrendPictureNameOk(const QString& path);
 
 }  // namespace marlix

@@ -4,10 +4,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <algorithm>
+#include <cmath>
 
 #include "reports/fleet_url.h"
+#include "reports/history_cursor.h"
 #include "reports/history_store.h"
+#include "reports/measurement_text.h"
 
 namespace marlix {
 
@@ -23,25 +27,57 @@ QStringList HistoryFilesUnder(const QString& resultsRoot) {
 
 QList<PassRecord> ReadHistory(const QStringList& files, const QString& serial, QString* error) {
     QList<PassRecord> passes;
-    for (const QString& file : files) {
-        QString why;
-        const auto store = HistoryStore::openLocal(file, &why);
-        if (!store) {
-            *error += QStringLiteral("Cannot read \"%1\": %2\n").arg(file, why);
-            continue;
-        }
-        passes += store->passes(serial);
-    }
-    std::stable_sort(passes.begin(), passes.end(),
-                     [](const PassRecord& a, const PassRecord& b) { return a.started < b.started; });
+    PassFilter filter;
+    filter.serial = serial;
+    ForEachPass(files, filter, [&](const PassRecord& p) {
+        passes << p;
+        return true;
+    }, error);
     return passes;
 }
 
 namespace {
 
-QJsonValue optionalNumber(const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
 QJsonValue time(const QDateTime& t) {
     return t.isValid() ? QJsonValue(t.toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
+}
+
+// As the results files show it, as a number; infinities and NaN, which JSON
+// has no number for, as the strings "inf", "-inf" and "nan".
+QJsonValue number(const std::optional<double>& v) {
+    if (!v) return QJsonValue();
+    const QString shown = ShownNumber(*v);
+    if (!std::isfinite(*v)) return QJsonValue(shown);
+    bool ok = false;
+    const double read = QLocale::c().toDouble(shown, &ok);
+    return QJsonValue(ok ? read : *v);
+}
+
+QJsonValue text(const QString& s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); }
+
+QString outcomeOf(const PassRecord& p) {
+    if (p.verdict == QLatin1String("PASS")) return QStringLiteral("passed");
+    if (p.verdict == QLatin1String("FAIL")) return QStringLiteral("failed");
+    return QStringLiteral("unfinished");
+}
+
+QString reasonOf(const PassRecord& p) {
+    if (p.verdict == QLatin1String("PASS")) return {};
+    if (p.verdict == QLatin1String("FAIL")) {
+        QStringList failed;
+        for (const MeasurementRecord& m : p.measurements)
+            if (!m.passed) failed << m.measured.description;
+        if (failed.isEmpty()) return QStringLiteral("a test failed");
+        if (failed.size() == 1) return failed.first() + QStringLiteral(" failed");
+        return QStringLiteral("%1 and %2 more failed").arg(failed.first()).arg(failed.size() - 1);
+    }
+    return QStringLiteral("the pass has no verdict: the program ended before the pass did, or is still running it");
+}
+
+// The line's text for a measurement that read no number.
+QString failureOf(const MeasurementRecord& m) {
+    if (m.measured.value || m.passed) return {};
+    return m.measured.description + QStringLiteral(": no value read");
 }
 
 }  // namespace
@@ -49,20 +85,28 @@ QJsonValue time(const QDateTime& t) {
 QByteArray PassJsonLine(const PassRecord& p) {
     QJsonArray measurements;
     for (const MeasurementRecord& m : p.measurements) {
-        measurements.append(QJsonObject{
+        const QString name = MeasurementName(m.testIndex, m.measured.description);
+        QJsonObject line{
+            {QStringLiteral("key"), MeasurementKey(m)},
             {QStringLiteral("test"), m.testIndex},
             {QStringLiteral("testName"), m.testName},
             {QStringLiteral("port"), m.port == 0 ? QJsonValue() : QJsonValue(m.port)},
+            {QStringLiteral("name"), name},
             {QStringLiteral("description"), m.measured.description},
-            {QStringLiteral("value"), optionalNumber(m.measured.value)},
-            {QStringLiteral("unit"), m.measured.unit},
-            {QStringLiteral("lower"), optionalNumber(m.measured.lower)},
-            {QStringLiteral("upper"), optionalNumber(m.measured.upper)},
+            {QStringLiteral("value"), number(m.measured.value)},
+            {QStringLiteral("unit"), text(m.measured.unit)},
+            {QStringLiteral("lower"), number(m.measured.lower)},
+            {QStringLiteral("upper"), number(m.measured.upper)},
             {QStringLiteral("passed"), m.passed},
+            {QStringLiteral("failure"), text(failureOf(m))},
             {QStringLiteral("recorded"), time(m.recorded)},
-        });
+        };
+        if (m.measured.lower) line.insert(QStringLiteral("lowerInclusive"), kLimitsInclusive);
+        if (m.measured.upper) line.insert(QStringLiteral("upperInclusive"), kLimitsInclusive);
+        measurements.append(line);
     }
     const QJsonObject pass{
+        {QStringLiteral("schema"), kHistoryExportSchema},
         {QStringLiteral("id"), p.id},
         {QStringLiteral("model"), p.model},
         {QStringLiteral("serial"), p.serial},
@@ -73,12 +117,27 @@ QByteArray PassJsonLine(const PassRecord& p) {
         {QStringLiteral("started"), time(p.started)},
         {QStringLiteral("ended"), time(p.ended)},
         {QStringLiteral("loop"), p.loopNumber},
-        {QStringLiteral("archive"), p.archive},
-        {QStringLiteral("verdict"), p.verdict.isEmpty() ? QJsonValue() : QJsonValue(p.verdict)},
-        {QStringLiteral("complete"), !p.verdict.isEmpty()},
+        {QStringLiteral("archive"), text(p.archive)},
+        {QStringLiteral("outcome"), outcomeOf(p)},
+        {QStringLiteral("reason"), text(reasonOf(p))},
         {QStringLiteral("measurements"), measurements},
     };
     return QJsonDocument(pass).toJson(QJsonDocument::Compact);
+}
+
+int ExportHistory(const QStringList& files, const QString& serial, FILE* out, QString* error) {
+    PassFilter filter;
+    filter.serial = serial;
+    int count = 0;
+    ForEachPass(files, filter, [&](const PassRecord& p) {
+        const QByteArray line = PassJsonLine(p) + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), out);
+        ++count;
+        return !std::ferror(out);
+    }, error);
+    std::fflush(out);
+    if (std::ferror(out)) *error += QStringLiteral("Cannot write the export\n");
+    return count;
 }
 
 namespace {

@@ -51,6 +51,8 @@ public:
     PassRecord pass(const QString& id);
 
     QString lastError() const { return error_; }
+    // For readers that walk the tables themselves (PassCursor).
+    QString connectionName() const { return connection_; }
 
 private:
     explicit HistoryStore(const QString& connection);
