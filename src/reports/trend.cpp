@@ -54,6 +54,7 @@ struct Group {
 class Thinner {
 public:
     void add(const TrendPoint& p) {
+        last_ = p;
         pending_ << p;
         if (pending_.size() >= stride_) flush();
     }
@@ -61,6 +62,8 @@ public:
         flush();
         QList<TrendPoint> out;
         for (const QList<TrendPoint>& b : buckets_) out += b;
+        // The span drawn ends where the passes do.
+        if (last_ && (out.isEmpty() || out.last().when != last_->when)) out << *last_;
         return out;
     }
 
@@ -97,6 +100,7 @@ private:
 
     QList<QList<TrendPoint>> buckets_;
     QList<TrendPoint> pending_;
+    std::optional<TrendPoint> last_;
     qsizetype stride_ = 1;
 };
 
@@ -164,7 +168,9 @@ double slope(const QList<Group>& g) {
 
 void rate(Accumulator& a) {
     a.closeGroup();
-    if (!a.byDay && a.groups.size() > kManyRuns) a.toDays();
+    // The day the switch to days came in holds the runs before it and the
+    // rest of the day apart: made one here.
+    if (a.byDay || a.groups.size() > kManyRuns) a.toDays();
     TrendSeries& t = a.series;
     t.points = a.thinner.take();
     t.groups = int(a.groups.size());
