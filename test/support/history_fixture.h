@@ -41,7 +41,7 @@ protected:
             p.id = serial + "-" + QString::number(i);
             p.model = "T4412A";
             p.serial = serial;
-            p.started = QDateTime(QDate(2026, 11, 1 + int(i)), QTime(9, 0), Qt::UTC);
+            p.started = firstDay.addDays(i);
             p.loopNumber = 1;
             ASSERT_TRUE(store->putPass(p, false));
             for (int m = 0; m < 3; ++m) {
@@ -84,6 +84,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Recent enough for a trend's default window whenever the tests run.
+    const QDateTime firstDay = QDateTime(QDate::currentDate().addDays(-30), QTime(9, 0), Qt::UTC);
 };
 
 }  // namespace marlix::testing
