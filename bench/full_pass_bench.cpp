@@ -6,6 +6,7 @@
 //   build/marlix_bench            every row (about two minutes)
 //   build/marlix_bench pass       the pass rows only (about half a minute)
 //   build/marlix_bench soak       the soak row only
+//   build/marlix_bench readers    the history readers row only
 //   build/marlix_bench network    the network rows only (about half a minute)
 //   build/marlix_bench history    what recording the history adds to a pass
 
@@ -94,6 +95,10 @@ int main(int argc, char* argv[]) {
     if (rows.isEmpty() || rows.contains(QStringLiteral("history"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunHistoryRow() && ok;
+    }
+    if (rows.isEmpty() || rows.contains(QStringLiteral("readers"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunHistoryReadersRow() && ok;
     }
     if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
         std::fflush(stdout);

@@ -122,12 +122,16 @@ bool PassCursor::next(PassRecord* pass) {
         if (exhausted_ || !fetchBatch() || batch_.isEmpty()) return false;
     }
     *pass = batch_[at_++];
-    QSqlQuery q(QSqlDatabase::database(store_.connectionName(), false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT test_index, test_name, port, description, value, unit, lower_limit, "
-                             "upper_limit, passed, recorded FROM marlix_measurement WHERE pass_id = ? "
-                             "ORDER BY sequence"));
-    q.addBindValue(pass->id);
+    if (!measurements_) {
+        measurements_ = std::make_unique<QSqlQuery>(QSqlDatabase::database(store_.connectionName(), false));
+        measurements_->setForwardOnly(true);
+        measurements_->prepare(
+            QStringLiteral("SELECT test_index, test_name, port, description, value, unit, lower_limit, "
+                           "upper_limit, passed, recorded FROM marlix_measurement WHERE pass_id = ? "
+                           "ORDER BY sequence"));
+    }
+    QSqlQuery& q = *measurements_;
+    q.bindValue(0, pass->id);
     if (!q.exec()) {
         error_ = q.lastError().text();
         return false;
@@ -146,6 +150,7 @@ bool PassCursor::next(PassRecord* pass) {
         m.recorded = readTime(q.value(9));
         pass->measurements << m;
     }
+    q.finish();
     return true;
 }
 

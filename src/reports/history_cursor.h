@@ -12,6 +12,8 @@
 
 #include "reports/history_record.h"
 
+class QSqlQuery;
+
 namespace marlix {
 
 class HistoryStore;
@@ -43,6 +45,7 @@ private:
     HistoryStore& store_;
     PassFilter filter_;
     QList<PassRecord> batch_;
+    std::unique_ptr<QSqlQuery> measurements_;  // prepared once
     qsizetype at_ = 0;
     bool exhausted_ = false;
     QString error_;

@@ -1,12 +1,9 @@
 #include "reports/history_files.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "reports/fleet_url.h"
 #include "reports/history_cursor.h"
@@ -38,22 +35,100 @@ QList<PassRecord> ReadHistory(const QStringList& files, const QString& serial, Q
 
 namespace {
 
-QJsonValue time(const QDateTime& t) {
-    return t.isValid() ? QJsonValue(t.toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
-}
+// Each line is written field by field in a fixed order: a document model
+// per pass costs more than reading the pass.
+class JsonLine {
+public:
+    QByteArray take() { return std::move(out_); }
+    void open() {
+        separate();
+        out_ += '{';
+        first_ = true;
+    }
+    void close() {
+        out_ += '}';
+        first_ = false;
+    }
+    void openArray(const char* key) {
+        name(key);
+        out_ += '[';
+        first_ = true;
+    }
+    void closeArray() {
+        out_ += ']';
+        first_ = false;
+    }
+    void null(const char* key) {
+        name(key);
+        out_ += "null";
+    }
+    void flag(const char* key, bool v) {
+        name(key);
+        out_ += v ? "true" : "false";
+    }
+    void integer(const char* key, int v) {
+        name(key);
+        out_ += QByteArray::number(v);
+    }
+    void text(const char* key, const QString& v) {
+        name(key);
+        quote(v);
+    }
+    // Empty text as null: nothing there.
+    void textOrNull(const char* key, const QString& v) { v.isEmpty() ? null(key) : text(key, v); }
+    void time(const char* key, const QDateTime& t) {
+        if (!t.isValid()) return null(key);
+        text(key, QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch(), Qt::UTC).toString(Qt::ISODateWithMs));
+    }
+    // As the results files show it, as a number; infinities and NaN, which
+    // JSON has no number for, as the strings "inf", "-inf" and "nan".
+    void number(const char* key, const std::optional<double>& v) {
+        if (!v) return null(key);
+        QString shown = ShownNumber(*v);
+        if (!std::isfinite(*v)) return text(key, shown);
+        // JSON wants a digit before the point.
+        if (shown.startsWith(QLatin1Char('.'))) shown.prepend(QLatin1Char('0'));
+        if (shown.startsWith(QLatin1String("-."))) shown.insert(1, QLatin1Char('0'));
+        name(key);
+        out_ += shown.toLatin1();
+    }
 
-// As the results files show it, as a number; infinities and NaN, which JSON
-// has no number for, as the strings "inf", "-inf" and "nan".
-QJsonValue number(const std::optional<double>& v) {
-    if (!v) return QJsonValue();
-    const QString shown = ShownNumber(*v);
-    if (!std::isfinite(*v)) return QJsonValue(shown);
-    bool ok = false;
-    const double read = QLocale::c().toDouble(shown, &ok);
-    return QJsonValue(ok ? read : *v);
-}
+private:
+    void separate() {
+        if (!first_) out_ += ',';
+        first_ = false;
+    }
+    void name(const char* key) {
+        separate();
+        out_ += '"';
+        out_ += key;
+        out_ += "\":";
+    }
+    void quote(const QString& v) {
+        out_ += '"';
+        for (const char c : v.toUtf8()) {
+            switch (c) {
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\r': out_ += "\\r"; break;
+                case '\t': out_ += "\\t"; break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        char escaped[8];
+                        std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+                        out_ += escaped;
+                    } else {
+                        out_ += c;
+                    }
+            }
+        }
+        out_ += '"';
+    }
 
-QJsonValue text(const QString& s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); }
+    QByteArray out_;
+    bool first_ = true;
+};
 
 QString outcomeOf(const PassRecord& p) {
     if (p.verdict == QLatin1String("PASS")) return QStringLiteral("passed");
@@ -83,46 +158,46 @@ QString failureOf(const MeasurementRecord& m) {
 }  // namespace
 
 QByteArray PassJsonLine(const PassRecord& p) {
-    QJsonArray measurements;
+    JsonLine j;
+    j.open();
+    j.integer("schema", kHistoryExportSchema);
+    j.text("id", p.id);
+    j.text("model", p.model);
+    j.text("serial", p.serial);
+    j.text("firmware", p.firmware);
+    j.text("options", p.options);
+    j.text("programVersion", p.programVersion);
+    j.text("host", p.host);
+    j.time("started", p.started);
+    j.time("ended", p.ended);
+    j.integer("loop", p.loopNumber);
+    j.textOrNull("archive", p.archive);
+    j.text("outcome", outcomeOf(p));
+    j.textOrNull("reason", reasonOf(p));
+    j.openArray("measurements");
     for (const MeasurementRecord& m : p.measurements) {
         const QString name = MeasurementName(m.testIndex, m.measured.description);
-        QJsonObject line{
-            {QStringLiteral("key"), MeasurementKey(m)},
-            {QStringLiteral("test"), m.testIndex},
-            {QStringLiteral("testName"), m.testName},
-            {QStringLiteral("port"), m.port == 0 ? QJsonValue() : QJsonValue(m.port)},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("description"), m.measured.description},
-            {QStringLiteral("value"), number(m.measured.value)},
-            {QStringLiteral("unit"), text(m.measured.unit)},
-            {QStringLiteral("lower"), number(m.measured.lower)},
-            {QStringLiteral("upper"), number(m.measured.upper)},
-            {QStringLiteral("passed"), m.passed},
-            {QStringLiteral("failure"), text(failureOf(m))},
-            {QStringLiteral("recorded"), time(m.recorded)},
-        };
-        if (m.measured.lower) line.insert(QStringLiteral("lowerInclusive"), kLimitsInclusive);
-        if (m.measured.upper) line.insert(QStringLiteral("upperInclusive"), kLimitsInclusive);
-        measurements.append(line);
+        j.open();
+        j.text("key", QStringLiteral("%1:%2:%3").arg(m.testIndex).arg(m.port).arg(name));
+        j.integer("test", m.testIndex);
+        j.text("testName", m.testName);
+        m.port == 0 ? j.null("port") : j.integer("port", m.port);
+        j.text("name", name);
+        j.text("description", m.measured.description);
+        j.number("value", m.measured.value);
+        j.textOrNull("unit", m.measured.unit);
+        j.number("lower", m.measured.lower);
+        if (m.measured.lower) j.flag("lowerInclusive", kLimitsInclusive);
+        j.number("upper", m.measured.upper);
+        if (m.measured.upper) j.flag("upperInclusive", kLimitsInclusive);
+        j.flag("passed", m.passed);
+        j.textOrNull("failure", failureOf(m));
+        j.time("recorded", m.recorded);
+        j.close();
     }
-    const QJsonObject pass{
-        {QStringLiteral("schema"), kHistoryExportSchema},
-        {QStringLiteral("id"), p.id},
-        {QStringLiteral("model"), p.model},
-        {QStringLiteral("serial"), p.serial},
-        {QStringLiteral("firmware"), p.firmware},
-        {QStringLiteral("options"), p.options},
-        {QStringLiteral("programVersion"), p.programVersion},
-        {QStringLiteral("host"), p.host},
-        {QStringLiteral("started"), time(p.started)},
-        {QStringLiteral("ended"), time(p.ended)},
-        {QStringLiteral("loop"), p.loopNumber},
-        {QStringLiteral("archive"), text(p.archive)},
-        {QStringLiteral("outcome"), outcomeOf(p)},
-        {QStringLiteral("reason"), text(reasonOf(p))},
-        {QStringLiteral("measurements"), measurements},
-    };
-    return QJsonDocument(pass).toJson(QJsonDocument::Compact);
+    j.closeArray();
+    j.close();
+    return j.take();
 }
 
 int ExportHistory(const QStringList& files, const QString& serial, FILE* out, QString* error) {

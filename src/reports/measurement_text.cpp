@@ -1,5 +1,7 @@
 #include "reports/measurement_text.h"
 
+#include <QHash>
+#include <QPair>
 #include <QRegularExpression>
 #include <array>
 #include <cmath>
@@ -43,7 +45,9 @@ QString slug(const QString& text) {
 
 }  // namespace
 
-QString MeasurementName(int testIndex, const QString& description) {
+namespace {
+
+QString nameFromTable(int testIndex, const QString& description) {
     static const auto compiled = [] {
         std::array<QRegularExpression, kWordings.size()> out;
         for (std::size_t i = 0; i < kWordings.size(); ++i)
@@ -61,6 +65,18 @@ QString MeasurementName(int testIndex, const QString& description) {
         return slug(name);
     }
     return slug(description);
+}
+
+}  // namespace
+
+// A history repeats a few dozen descriptions over and over.
+QString MeasurementName(int testIndex, const QString& description) {
+    thread_local QHash<QPair<int, QString>, QString> known;
+    const QPair<int, QString> key(testIndex, description);
+    const auto it = known.constFind(key);
+    if (it != known.cend()) return *it;
+    if (known.size() > 4096) known.clear();
+    return *known.insert(key, nameFromTable(testIndex, description));
 }
 
 QString MeasurementKey(const MeasurementRecord& m) {
