@@ -4,7 +4,8 @@
 #include <QFileInfo>
 
 #include "instrument/errors.h"
-#include "app/session_helpers.h"
+#include "app/history_locations.h"
+#include "reports/fleet_sync.h"
 #include "reports/history_files.h"
 
 namespace marlix {
@@ -69,6 +70,12 @@ std::optional<HistoryCommand> TakeHistoryCommand(QStringList& args) {
         const HistoryCommand::Kind kind = command->kind;
         *command = options;
         command->kind = kind;
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            if (args.at(i).compare(QLatin1String("/ResourceName"), Qt::CaseInsensitive) == 0) {
+                command->resource = valueAfter(args, i);
+                break;
+            }
+        }
     }
     return command;
 }
@@ -80,8 +87,8 @@ QList<TrendSeries> LoadTrends(const QString& historyFile, const QString& serial,
 
 int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
                       const TrendPictureWriter& writePicture, FILE* out, FILE* err) {
-    QString root = QDir::cleanPath(AnalyzerDataFolder(factory)) + QStringLiteral("/Service/Results");
-    const QStringList files = HistoryFilesUnder(root);
+    const QStringList roots = HistoryRoots(factory, command.resource);
+    const QStringList files = HistoryFiles(roots);
     if (command.kind == HistoryCommand::Kind::Sync) return SyncHistory(files, out, err);
 
     QString error;
@@ -101,9 +108,11 @@ int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
     for (const PassRecord& p : passes)
         if (p.serial == serial) mine << p;
     if (mine.isEmpty()) {
-        say(err, QStringLiteral("Error: no recorded passes%1 under \"%2\".")
+        QStringList shown;
+        for (const QString& root : roots) shown << QLatin1Char('"') + QDir::toNativeSeparators(root) + QLatin1Char('"');
+        say(err, QStringLiteral("Error: no recorded passes%1 under %2.")
                      .arg(serial.isEmpty() ? QString() : QStringLiteral(" of serial ") + serial,
-                          QDir::toNativeSeparators(root)));
+                          shown.join(QLatin1String(" or "))));
         return 2;
     }
     QList<TrendSeries> trends = BuildTrends(mine);

@@ -1,11 +1,10 @@
 #pragma once
 
 // The history kept on this computer, read and passed on: every
-// instrument's MarlixHistory.db under the results folder, the fleet sync
-// and the JSON Lines export.
+// instrument's MarlixHistory.db under the results folder, and the JSON
+// Lines export.
 
 #include <QStringList>
-#include <cstdio>
 
 #include "reports/history_record.h"
 
@@ -20,10 +19,5 @@ QList<PassRecord> ReadHistory(const QStringList& files, const QString& serial, Q
 
 // One JSON object per pass, with its measurements, on one line.
 QByteArray PassJsonLine(const PassRecord& pass);
-
-// Sends every pass of these files not yet in the fleet database that
-// MARLIX_HISTORY names, each once. Prints what it did; returns the exit
-// status (0: all sent, 2: something could not be).
-int SyncHistory(const QStringList& files, FILE* out, FILE* err);
 
 }  // namespace marlix

@@ -68,6 +68,8 @@ protected:
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         env.remove("MARLIX_HISTORY");
+        // The network analyzer's histories: under the local data folder.
+        env.insert("XDG_DATA_HOME", dir.path() + "/data");
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(MARLIX_PROGRAM), args);
