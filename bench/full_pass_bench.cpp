@@ -23,6 +23,7 @@
 #include "app/window_model.h"
 #include "sim/simulated_analyzer.h"
 #include "network.h"
+#include "fleet_bench.h"
 #include "history_bench.h"
 #include "bench_support.h"
 #include "soak.h"
@@ -94,6 +95,10 @@ int main(int argc, char* argv[]) {
     if (rows.isEmpty() || rows.contains(QStringLiteral("history"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunHistoryRow() && ok;
+    }
+    if (rows.isEmpty() || rows.contains(QStringLiteral("fleet"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunFleetRow() && ok;
     }
     if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
         std::fflush(stdout);

@@ -41,8 +41,10 @@ CREATE TABLE IF NOT EXISTS marlix_measurement (
 
 -- The last verdict of every serial.
 CREATE INDEX IF NOT EXISTS marlix_pass_serial ON marlix_pass (serial, started);
--- One measurement across a model's fleet over a time range.
+-- One measurement across a model's fleet over a time range: the model's
+-- passes in the range, then in each the one row by its description.
 CREATE INDEX IF NOT EXISTS marlix_pass_model ON marlix_pass (model, started);
+CREATE INDEX IF NOT EXISTS marlix_measurement_item ON marlix_measurement (pass_id, description);
 
 DO $$
 BEGIN

@@ -27,12 +27,15 @@ const QString kFleetMeasurementTable = QStringLiteral(
     "passed boolean, recorded timestamptz, PRIMARY KEY (pass_id, sequence))");
 // The two questions a fleet engineer asks: the last verdict of every serial
 // (serial, started), and one measurement across a model's fleet over a time
-// range (model, started, then each pass's rows by their key).
+// range (the model's passes by (model, started), then in each pass the one
+// row by its description, without reading the pass's other rows).
 const QList<std::pair<QString, QString>> kFleetIndexes{
     {QStringLiteral("marlix_pass_serial"),
      QStringLiteral("CREATE INDEX marlix_pass_serial ON marlix_pass (serial, started)")},
     {QStringLiteral("marlix_pass_model"),
      QStringLiteral("CREATE INDEX marlix_pass_model ON marlix_pass (model, started)")},
+    {QStringLiteral("marlix_measurement_item"),
+     QStringLiteral("CREATE INDEX marlix_measurement_item ON marlix_measurement (pass_id, description)")},
 };
 
 // Any number the fleet's other users leave alone: "Marl".
