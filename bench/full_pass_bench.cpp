@@ -24,6 +24,7 @@
 #include "app/window_model.h"
 #include "sim/simulated_analyzer.h"
 #include "network.h"
+#include "fleet_bench.h"
 #include "history_bench.h"
 #include "bench_support.h"
 #include "soak.h"
@@ -99,6 +100,10 @@ int main(int argc, char* argv[]) {
     if (rows.isEmpty() || rows.contains(QStringLiteral("readers"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunHistoryReadersRow() && ok;
+    }
+    if (rows.isEmpty() || rows.contains(QStringLiteral("fleet"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunFleetRow() && ok;
     }
     if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
         std::fflush(stdout);

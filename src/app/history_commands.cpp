@@ -6,7 +6,8 @@
 #include <QThread>
 
 #include "instrument/errors.h"
-#include "app/session_helpers.h"
+#include "app/history_locations.h"
+#include "reports/fleet_sync.h"
 #include "reports/history_cursor.h"
 #include "reports/history_files.h"
 
@@ -82,6 +83,12 @@ std::optional<HistoryCommand> TakeHistoryCommand(QStringList& args) {
         const HistoryCommand::Kind kind = command->kind;
         *command = options;
         command->kind = kind;
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            if (args.at(i).compare(QLatin1String("/ResourceName"), Qt::CaseInsensitive) == 0) {
+                command->resource = valueAfter(args, i);
+                break;
+            }
+        }
     }
     return command;
 }
@@ -138,8 +145,8 @@ void LoadTrendsInBackground(QObject* context, const QString& historyFile, const 
 
 int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
                       const TrendPictureWriter& writePicture, FILE* out, FILE* err) {
-    QString root = QDir::cleanPath(AnalyzerDataFolder(factory)) + QStringLiteral("/Service/Results");
-    const QStringList files = HistoryFilesUnder(root);
+    const QStringList roots = HistoryRoots(factory, command.resource);
+    const QStringList files = HistoryFiles(roots);
     if (command.kind == HistoryCommand::Kind::Sync) return SyncHistory(files, out, err);
 
     QString error;
@@ -165,10 +172,11 @@ int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
     if (!error.isEmpty() || !report.error.isEmpty())
         say(err, QStringLiteral("Error: ") + (error + report.error).trimmed());
     if (report.passes == 0) {
-        say(err, QStringLiteral("Error: no recorded passes%1 since %2 under \"%3\".")
+        QStringList shown;
+        for (const QString& root : roots) shown << QLatin1Char('"') + QDir::toNativeSeparators(root) + QLatin1Char('"');
+        say(err, QStringLiteral("Error: no recorded passes%1 since %2 under %3.")
                      .arg(serial.isEmpty() ? QString() : QStringLiteral(" of serial ") + serial,
-                          since.toUTC().toString(QStringLiteral("yyyy-MM-dd")),
-                          QDir::toNativeSeparators(root)));
+                          since.toUTC().toString(QStringLiteral("yyyy-MM-dd")), shown.join(QLatin1String(" or "))));
         return 2;
     }
     QList<TrendSeries> trends = report.trends;

@@ -1,6 +1,8 @@
 #pragma once
 
 // The program's history commands, run instead of the check:
+// Each reads every history on this computer, or with /ResourceName the
+// one of that analyzer (see history_locations.h).
 //   --sync-history                       send unsent passes to the fleet
 //   --export-history [--serial S]        JSON Lines on standard output
 //   --trend [--serial S] [--since DATE] [--out F] [--top N]
@@ -23,6 +25,7 @@ class AnalyzerFactory;
 struct HistoryCommand {
     enum class Kind { Sync, Export, Trend } kind = Kind::Trend;
     QString serial;
+    QString resource;  // /ResourceName: only that analyzer's histories
     QString out;
     int top = 12;  // plots in a picture; 0: all
     QDateTime since;  // invalid: the last kTrendDays days
@@ -49,7 +52,7 @@ using TrendPictureWriter = std::function<bool(const QList<TrendSeries>& trends,
                                               const QString& title, const QString& path,
                                               QString* error)>;
 
-// Every history file of the analyzer's results folder. Returns the exit status.
+// Returns the exit status.
 int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
                       const TrendPictureWriter& writePicture, FILE* out, FILE* err);
 

@@ -159,7 +159,7 @@ QString LatestSerial(const QStringList& files, QString* error) {
     QString serial;
     for (const QString& file : files) {
         QString why;
-        const auto store = HistoryStore::openLocal(file, &why);
+        const auto store = HistoryStore::openReadOnly(file, &why);
         if (!store) {
             *error += QStringLiteral("Cannot read \"%1\": %2\n").arg(file, why);
             continue;
@@ -199,7 +199,7 @@ void ForEachPass(const QStringList& files, const PassFilter& filter,
     for (const QString& file : files) {
         Source s;
         QString why;
-        s.store = HistoryStore::openLocal(file, &why);
+        s.store = HistoryStore::openReadOnly(file, &why);
         if (!s.store) {
             *error += QStringLiteral("Cannot read \"%1\": %2\n").arg(file, why);
             continue;

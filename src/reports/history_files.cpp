@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "reports/fleet_url.h"
 #include "reports/history_cursor.h"
 #include "reports/history_store.h"
 #include "reports/measurement_text.h"
@@ -213,78 +212,6 @@ int ExportHistory(const QStringList& files, const QString& serial, FILE* out, QS
     std::fflush(out);
     if (std::ferror(out)) *error += QStringLiteral("Cannot write the export\n");
     return count;
-}
-
-namespace {
-
-void say(FILE* f, const QString& text) {
-    std::fputs(qPrintable(text + QLatin1Char('\n')), f);
-    std::fflush(f);
-}
-
-bool sendPass(HistoryStore& fleet, const PassRecord& p) {
-    if (!fleet.transaction()) return false;
-    bool ok = fleet.putPass(p, true);
-    for (qsizetype i = 0; ok && i < p.measurements.size(); ++i)
-        ok = fleet.putMeasurement(p.id, int(i + 1), p.measurements[i]);
-    if (!ok) {
-        fleet.rollback();
-        return false;
-    }
-    return fleet.commit();
-}
-
-}  // namespace
-
-int SyncHistory(const QStringList& files, FILE* out, FILE* err) {
-    const QString url = qEnvironmentVariable("MARLIX_HISTORY");
-    if (url.isEmpty()) {
-        say(err, QStringLiteral("Error: MARLIX_HISTORY names no fleet database to send to."));
-        return 2;
-    }
-    QString error;
-    const auto target = ParseFleetUrl(url, &error);
-    if (!target) {
-        say(err, QStringLiteral("Error: ") + error + QLatin1Char('.'));
-        return 2;
-    }
-    std::unique_ptr<HistoryStore> fleet;
-    int sent = 0, failed = 0;
-    for (const QString& file : files) {
-        const auto local = HistoryStore::openLocal(file, &error);
-        if (!local) {
-            say(err, QStringLiteral("Error: cannot read \"%1\": %2").arg(file, error));
-            ++failed;
-            continue;
-        }
-        for (const QString& id : local->unsentPassIds()) {
-            if (!fleet) fleet = HistoryStore::openFleet(*target, &error);
-            if (!fleet) {
-                say(err, QStringLiteral("Error: the fleet history %1 cannot be reached: %2")
-                             .arg(target->shown, error));
-                return 2;
-            }
-            const PassRecord p = local->pass(id);
-            // The fleet keeps what it has by id, so a pass sent again after
-            // a failure here changes nothing there.
-            if (!sendPass(*fleet, p)) {
-                say(err, QStringLiteral("Error: pass %1 was not sent: %2").arg(id, fleet->lastError()));
-                ++failed;
-                continue;
-            }
-            if (!local->setSent(id, true)) {
-                say(err, QStringLiteral("Error: pass %1 was sent but cannot be marked in \"%2\": %3")
-                             .arg(id, file, local->lastError()));
-                ++failed;
-                continue;
-            }
-            ++sent;
-        }
-    }
-    say(out, QStringLiteral("Sent %1 pass%2 to %3.")
-                 .arg(QString::number(sent), sent == 1 ? QString() : QStringLiteral("es"),
-                      target->shown));
-    return failed ? 2 : 0;
 }
 
 }  // namespace marlix

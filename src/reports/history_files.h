@@ -1,11 +1,10 @@
 #pragma once
 
 // The history kept on this computer, read and passed on: every
-// instrument's MarlixHistory.db under the results folder, the fleet sync
-// and the JSON Lines export.
+// instrument's MarlixHistory.db under the results folder, and the JSON
+// Lines export.
 
 #include <QStringList>
-#include <cstdio>
 
 #include "reports/history_record.h"
 
@@ -29,10 +28,5 @@ QByteArray PassJsonLine(const PassRecord& pass);
 // Lines in start order, reading one pass at a time. Returns how many; a file
 // that cannot be read is named in *error.
 int ExportHistory(const QStringList& files, const QString& serial, FILE* out, QString* error);
-
-// Sends every pass of these files not yet in the fleet database that
-// MARLIX_HISTORY names, each once. Prints what it did; returns the exit
-// status (0: all sent, 2: something could not be).
-int SyncHistory(const QStringList& files, FILE* out, FILE* err);
 
 }  // namespace marlix

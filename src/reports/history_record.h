@@ -35,6 +35,7 @@ struct MeasurementRecord {
     Measured measured;
     bool passed = false;
     QDateTime recorded;
+    int sequence = 0;  // its number in the pass as stored (read back only)
 };
 
 struct PassRecord {
