@@ -8,6 +8,9 @@
 #include "instrument/errors.h"
 #include "app/history_locations.h"
 #include "reports/fleet_sync.h"
+#include "reports/fleet_trend.h"
+#include "reports/fleet_url.h"
+#include "reports/history_store.h"
 #include "reports/history_cursor.h"
 #include "reports/history_files.h"
 
@@ -58,6 +61,10 @@ std::optional<HistoryCommand> TakeHistoryCommand(QStringList& args) {
         } else if (a == QLatin1String("--out")) {
             options.out = valueAfter(args, i);
             optionsGiven = true;
+        } else if (a == QLatin1String("--fleet")) {
+            options.fleet = true;
+            optionsGiven = true;
+            args.remove(i);
         } else if (a == QLatin1String("--since")) {
             const QString text = valueAfter(args, i);
             options.since = QDateTime::fromString(text, Qt::ISODate);
@@ -78,7 +85,10 @@ std::optional<HistoryCommand> TakeHistoryCommand(QStringList& args) {
         }
     }
     if (optionsGiven && !command)
-        throw Failure(QStringLiteral("--serial, --since, --out and --top go with --trend or --export-history"));
+        throw Failure(
+            QStringLiteral("--serial, --since, --fleet, --out and --top go with --trend or --export-history"));
+    if (options.fleet && command && command->kind != HistoryCommand::Kind::Trend)
+        throw Failure(QStringLiteral("--fleet goes with --trend"));
     if (command) {
         const HistoryCommand::Kind kind = command->kind;
         *command = options;
@@ -143,6 +153,69 @@ void LoadTrendsInBackground(QObject* context, const QString& historyFile, const 
     worker->start(QThread::LowPriority);
 }
 
+namespace {
+
+// Every instrument of the fleet database ranked; the top ones drawn, one
+// series (its worst measurement) per instrument.
+int runFleetTrend(const HistoryCommand& command, const TrendPictureWriter& writePicture, FILE* out,
+                  FILE* err) {
+    const QString url = qEnvironmentVariable("MARLIX_HISTORY");
+    if (url.isEmpty()) {
+        say(err, QStringLiteral("Error: MARLIX_HISTORY names no fleet database to read."));
+        return 2;
+    }
+    QString error;
+    const auto target = ParseFleetUrl(url, &error);
+    if (!target) {
+        say(err, QStringLiteral("Error: ") + error + QLatin1Char('.'));
+        return 2;
+    }
+    bool permission = false;
+    const auto fleet = HistoryStore::openFleet(*target, &error, &permission);
+    if (!fleet) {
+        say(err, QStringLiteral("Error: the fleet history %1 %2: %3")
+                     .arg(target->shown,
+                          permission ? QStringLiteral("refuses this role") : QStringLiteral("cannot be reached"),
+                          error));
+        return 2;
+    }
+    const QDateTime since = windowStart(command.since);
+    QList<InstrumentTrend> instruments = BuildFleetTrends(*fleet, since, &error);
+    if (!error.isEmpty()) say(err, QStringLiteral("Error: ") + error.trimmed());
+    if (instruments.isEmpty()) {
+        say(err, QStringLiteral("Error: no recorded passes since %1 in the fleet history %2.")
+                     .arg(since.toUTC().toString(QStringLiteral("yyyy-MM-dd")), target->shown));
+        return 2;
+    }
+    int passes = 0;
+    for (const InstrumentTrend& i : instruments) passes += i.passes;
+    const QString heading = QStringLiteral("Fleet %1: %2 instruments, %3 since %4")
+                                .arg(target->shown, QString::number(instruments.size()), PassCount(passes),
+                                     since.toUTC().toString(QStringLiteral("yyyy-MM-dd")));
+    if (command.out.isEmpty()) {
+        say(out, FleetTrendTable(instruments, heading));
+        return error.isEmpty() ? 0 : 2;
+    }
+    const qsizetype all = instruments.size();
+    if (command.top > 0 && instruments.size() > command.top) instruments = instruments.mid(0, command.top);
+    QList<TrendSeries> drawn;
+    for (const InstrumentTrend& i : instruments) {
+        TrendSeries t = i.worst;
+        t.description = i.model + QLatin1Char(' ') + i.serial + QStringLiteral(": ") + t.description;
+        drawn << t;
+    }
+    const QString title = QStringLiteral("%1, the first %2 of %3. %4")
+                              .arg(heading, QString::number(drawn.size()), QString::number(all),
+                                   TrendRankingText());
+    if (!writePicture(drawn, title, command.out, &error)) {
+        say(err, QStringLiteral("Error: ") + error);
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
                       const TrendPictureWriter& writePicture, FILE* out, FILE* err) {
     const QStringList roots = HistoryRoots(factory, command.resource);
@@ -166,6 +239,7 @@ int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
         say(err, QStringLiteral("Error: this build has no plots; --trend without --out prints the table."));
         return 2;
     }
+    if (command.fleet) return runFleetTrend(command, writePicture, out, err);
     const QString serial = command.serial.isEmpty() ? LatestSerial(files, &error) : command.serial;
     const QDateTime since = windowStart(command.since);
     TrendReport report = readTrends(files, serial, since);

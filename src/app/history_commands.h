@@ -8,6 +8,9 @@
 //   --trend [--serial S] [--since DATE] [--out F] [--top N]
 //                                        the trend ranking as a table, or
 //                                        its plots as a PNG or SVG picture
+//   --trend --fleet [--since DATE] [--out F] [--top N]
+//                                        every instrument of the fleet
+//                                        database ranked, the top ones drawn
 
 #include <QDateTime>
 #include <QObject>
@@ -29,6 +32,7 @@ struct HistoryCommand {
     QString out;
     int top = 12;  // plots in a picture; 0: all
     QDateTime since;  // invalid: the last kTrendDays days
+    bool fleet = false;  // the trend of the fleet database, not this computer's
 };
 
 // How far back a trend looks unless --since says otherwise.

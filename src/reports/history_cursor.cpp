@@ -1,5 +1,6 @@
 #include "reports/history_cursor.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,7 +14,7 @@ namespace {
 
 // Pass rows read at once: enough to make the round trips cheap, few enough
 // that a history of years reads in the memory of a day.
-constexpr int kBatch = 200;
+constexpr int kBatch = 100;
 
 // The local file keeps times as ISO 8601 text in UTC, which sorts as text;
 // a server keeps them as times.
@@ -67,7 +68,7 @@ bool PassCursor::fetchBatch() {
     // Carries on after the last pass of the batch before: no offset to
     // count through, and a pass written meanwhile changes nothing read.
     if (!batch_.isEmpty()) {
-        const PassRecord& last = batch_.last();
+        const PassRecord& last = last_;
         const QVariant started = timeValue(db, last.started);
         if (filter_.byInstrument) {
             where << QStringLiteral(
@@ -76,8 +77,10 @@ bool PassCursor::fetchBatch() {
             values << last.model << last.model << last.serial << last.serial << started << started
                    << last.id;
         } else {
-            where << QStringLiteral("(started > ? OR (started = ? AND id > ?))");
-            values << started << started << last.id;
+            // The first condition alone lets an index on the start time
+            // begin where the last batch ended.
+            where << QStringLiteral("started >= ?") << QStringLiteral("(started > ? OR (started = ? AND id > ?))");
+            values << started << started << started << last.id;
         }
     }
     QSqlQuery q(db);
@@ -112,6 +115,12 @@ bool PassCursor::fetchBatch() {
     }
     q.finish();
     if (batch.size() < kBatch) exhausted_ = true;
+    if (!batch.isEmpty()) {
+        last_.model = batch.last().model;
+        last_.serial = batch.last().serial;
+        last_.started = batch.last().started;
+        last_.id = batch.last().id;
+    }
     batch_ = batch;
     at_ = 0;
     return true;
@@ -119,38 +128,53 @@ bool PassCursor::fetchBatch() {
 
 bool PassCursor::next(PassRecord* pass) {
     if (at_ >= batch_.size()) {
-        if (exhausted_ || !fetchBatch() || batch_.isEmpty()) return false;
+        if (exhausted_ || !fetchBatch() || batch_.isEmpty() || !fetchMeasurements()) return false;
     }
-    *pass = batch_[at_++];
-    if (!measurements_) {
-        measurements_ = std::make_unique<QSqlQuery>(QSqlDatabase::database(store_.connectionName(), false));
-        measurements_->setForwardOnly(true);
-        measurements_->prepare(
-            QStringLiteral("SELECT test_index, test_name, port, description, value, unit, lower_limit, "
-                           "upper_limit, passed, recorded FROM marlix_measurement WHERE pass_id = ? "
-                           "ORDER BY sequence"));
+    *pass = std::move(batch_[at_++]);
+    return true;
+}
+
+// The measurements of the whole batch in one query: one round trip to a
+// server per batch, not per pass.
+bool PassCursor::fetchMeasurements() {
+    QSqlQuery q(QSqlDatabase::database(store_.connectionName(), false));
+    q.setForwardOnly(true);
+    const QString marks = QStringLiteral("?,").repeated(batch_.size()).chopped(1);
+    q.prepare(QStringLiteral("SELECT pass_id, test_index, test_name, port, description, value, unit, "
+                             "lower_limit, upper_limit, passed, recorded FROM marlix_measurement "
+                             "WHERE pass_id IN (%1) ORDER BY pass_id, sequence")
+                  .arg(marks));
+    QHash<QString, qsizetype> index;
+    for (qsizetype i = 0; i < batch_.size(); ++i) {
+        q.addBindValue(batch_[i].id);
+        index.insert(batch_[i].id, i);
     }
-    QSqlQuery& q = *measurements_;
-    q.bindValue(0, pass->id);
     if (!q.exec()) {
         error_ = q.lastError().text();
         return false;
     }
+    qsizetype at = -1;
+    QString current;
     while (q.next()) {
+        const QString id = q.value(0).toString();
+        if (at < 0 || id != current) {
+            current = id;
+            at = index.value(id, -1);
+            if (at < 0) continue;
+        }
         MeasurementRecord m;
-        m.testIndex = q.value(0).toInt();
-        m.testName = q.value(1).toString();
-        m.port = q.value(2).toInt();
-        m.measured.description = q.value(3).toString();
-        m.measured.value = readNumber(q.value(4));
-        m.measured.unit = q.value(5).toString();
-        m.measured.lower = readNumber(q.value(6));
-        m.measured.upper = readNumber(q.value(7));
-        m.passed = readFlag(q.value(8));
-        m.recorded = readTime(q.value(9));
-        pass->measurements << m;
+        m.testIndex = q.value(1).toInt();
+        m.testName = q.value(2).toString();
+        m.port = q.value(3).toInt();
+        m.measured.description = q.value(4).toString();
+        m.measured.value = readNumber(q.value(5));
+        m.measured.unit = q.value(6).toString();
+        m.measured.lower = readNumber(q.value(7));
+        m.measured.upper = readNumber(q.value(8));
+        m.passed = readFlag(q.value(9));
+        m.recorded = readTime(q.value(10));
+        batch_[at].measurements << m;
     }
-    q.finish();
     return true;
 }
 

@@ -41,11 +41,12 @@ public:
 
 private:
     bool fetchBatch();
+    bool fetchMeasurements();
 
     HistoryStore& store_;
     PassFilter filter_;
     QList<PassRecord> batch_;
-    std::unique_ptr<QSqlQuery> measurements_;  // prepared once
+    PassRecord last_;  // the key of the batch's last pass, where the next one begins
     qsizetype at_ = 0;
     bool exhausted_ = false;
     QString error_;

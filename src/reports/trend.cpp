@@ -296,15 +296,19 @@ QList<TrendSeries> TrendBuilder::finish() {
         out << std::move(a.series);
     }
     d = std::make_unique<State>();
-    std::stable_sort(out.begin(), out.end(), [](const TrendSeries& a, const TrendSeries& b) {
-        const bool failingA = a.status == TrendStatus::FailingNow;
-        const bool failingB = b.status == TrendStatus::FailingNow;
-        if (failingA != failingB) return failingA;
-        if (a.outlook.has_value() != b.outlook.has_value()) return a.outlook.has_value();
-        if (a.outlook && *a.outlook != *b.outlook) return *a.outlook < *b.outlook;
-        return std::tie(a.testIndex, a.port) < std::tie(b.testIndex, b.port);
-    });
+    std::stable_sort(out.begin(), out.end(), TrendRanksBefore);
     return out;
+}
+
+bool TrendRanksBefore(const TrendSeries& a, const TrendSeries& b) {
+    const bool failingA = a.status == TrendStatus::FailingNow;
+    const bool failingB = b.status == TrendStatus::FailingNow;
+    if (failingA != failingB) return failingA;
+    if (failingA && a.margin.has_value() != b.margin.has_value()) return a.margin.has_value();
+    if (failingA && a.margin && *a.margin != *b.margin) return *a.margin < *b.margin;
+    if (a.outlook.has_value() != b.outlook.has_value()) return a.outlook.has_value();
+    if (a.outlook && *a.outlook != *b.outlook) return *a.outlook < *b.outlook;
+    return std::tie(a.testIndex, a.port) < std::tie(b.testIndex, b.port);
 }
 
 QList<TrendSeries> BuildTrends(const QList<PassRecord>& passes) {
@@ -342,6 +346,22 @@ QString PassCount(int passes) {
     return passes == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(passes);
 }
 
+QStringList TrendRow(const TrendSeries& t) {
+    const QString value = t.lastValue ? ShownNumber(*t.lastValue) : QStringLiteral("no value");
+    const QString margin =
+        t.margin ? QString::number(qRound(*t.margin * 100)) + QLatin1Char('%') : QStringLiteral("-");
+    QString status = TrendStatusText(t);
+    if (t.groups >= 2) {
+        status += QStringLiteral(" (%1 %2 over %3)")
+                      .arg(t.groups)
+                      .arg(t.groupedByDay ? QStringLiteral("days") : QStringLiteral("runs"))
+                      .arg(PassCount(t.passes));
+    } else {
+        status += QStringLiteral(" (%1)").arg(PassCount(t.passes));
+    }
+    return {t.description, value, limitText(t), margin, status};
+}
+
 QString TrendTable(const QList<TrendSeries>& trends, const QString& instrument, int passes) {
     QStringList rows;
     rows << QStringLiteral("%1: %2").arg(instrument, PassCount(passes));
@@ -358,19 +378,8 @@ QString TrendTable(const QList<TrendSeries>& trends, const QString& instrument, 
     rows << row(QStringLiteral("Measurement"), QStringLiteral("Last value"), QStringLiteral("Limit"),
                 QStringLiteral("Margin"), QStringLiteral("Ranked as"));
     for (const TrendSeries& t : trends) {
-        const QString value = t.lastValue ? ShownNumber(*t.lastValue) : QStringLiteral("no value");
-        const QString margin = t.margin ? QString::number(qRound(*t.margin * 100)) + QLatin1Char('%')
-                                        : QStringLiteral("-");
-        QString status = TrendStatusText(t);
-        if (t.groups >= 2) {
-            status += QStringLiteral(" (%1 %2 over %3)")
-                          .arg(t.groups)
-                          .arg(t.groupedByDay ? QStringLiteral("days") : QStringLiteral("runs"))
-                          .arg(PassCount(t.passes));
-        } else {
-            status += QStringLiteral(" (%1)").arg(PassCount(t.passes));
-        }
-        rows << row(t.description, value, limitText(t), margin, status);
+        const QStringList cells = TrendRow(t);
+        rows << row(cells[0], cells[1], cells[2], cells[3], cells[4]);
     }
     return rows.join(QLatin1Char('\n'));
 }

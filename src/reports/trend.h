@@ -84,6 +84,13 @@ private:
 
 QList<TrendSeries> BuildTrends(const QList<PassRecord>& passes);
 
+// The ranking's order: whether `a` comes before `b`.
+bool TrendRanksBefore(const TrendSeries& a, const TrendSeries& b);
+
+// One row of a table: "Receiver B pk-pk level", " .65", "<= 1 dB", "35%",
+// "drifting toward 1 dB (5 runs over 5 passes)".
+QStringList TrendRow(const TrendSeries& t);
+
 // What a status means, for a table row or a chart's heading: "failing
 // now", "drifting toward 2 dB", "steady", "moving away", "no limits".
 QString TrendStatusText(const TrendSeries& t);
