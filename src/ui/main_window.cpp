@@ -312,7 +312,9 @@ void MainWindow::showTrend(const QString& historyFile, const QString& serial) {
         const QString instrument =
             report.instrument.isEmpty() ? (model_.state().model + QLatin1Char(' ') + serial).trimmed()
                                         : report.instrument;
-        QString caption = tr("%1: %2. %3").arg(instrument, PassCount(report.passes), TrendRankingText());
+        QString caption = report.passes == 0
+                              ? tr("%1: no passes recorded in the last %2 days.").arg(instrument).arg(kTrendDays)
+                              : tr("%1: %2. %3").arg(instrument, PassCount(report.passes), TrendRankingText());
         if (!report.error.isEmpty()) caption += QLatin1Char('\n') + report.error.trimmed();
         trend_ = new TrendWindow(report.trends, instrument, caption, this);
         trend_->show();

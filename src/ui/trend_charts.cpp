@@ -198,6 +198,14 @@ TrendWindow::TrendWindow(const QList<TrendSeries>& trends, const QString& instru
     label->setObjectName(QStringLiteral("lblTrendTitle"));
     label->setWordWrap(true);
     outer->addWidget(label);
+    // As many columns as the screen's free area holds beside the grid's
+    // margins and the vertical scroll bar: no sideways scrolling.
+    constexpr int kFrame = 40;    // title bar and borders the window manager adds
+    constexpr int kMargins = 110;
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const int columns = std::clamp((free.width() - kFrame - kMargins) / kTrendChartSize.width(), 1, kTrendColumns);
+
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     auto* grid = new QWidget(scroll);
@@ -207,27 +215,17 @@ TrendWindow::TrendWindow(const QList<TrendSeries>& trends, const QString& instru
         auto* view = new QChartView(CreateTrendChart(trends[i]), grid);
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumSize(kTrendChartSize);
-        layout->addWidget(view, int(i / kTrendColumns), int(i % kTrendColumns));
+        layout->addWidget(view, int(i / columns), int(i % columns));
     }
     scroll->setWidget(grid);
     outer->addWidget(scroll);
-    // Room for the grid's margins and the vertical scroll bar, so no
-    // sideways scrolling where the screen allows; never wider or taller
-    // than the screen's free area, frame included.
-    QSize wanted(kTrendColumns * kTrendChartSize.width() + 110, 2 * kTrendChartSize.height() + 120);
-    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect free = screen->availableGeometry();
-        constexpr int kFrame = 40;  // title bar and borders the window manager adds
-        wanted = wanted.boundedTo(QSize(free.width() - kFrame, free.height() - kFrame));
-        resize(wanted);
-        QRect frame(QPoint(0, 0), wanted + QSize(kFrame / 2, kFrame));
-        frame.moveCenter(free.center());
-        move(frame.topLeft().x() < free.left() ? free.left() : frame.left(),
-             frame.top() < free.top() ? free.top() : frame.top());
-    } else {
-        resize(wanted);
-    }
+    // Never wider or taller than the screen's free area, frame included.
+    const QSize wanted = QSize(columns * kTrendChartSize.width() + kMargins, 2 * kTrendChartSize.height() + 120)
+                             .boundedTo(QSize(free.width() - kFrame, free.height() - kFrame));
+    resize(wanted);
+    QRect frame(QPoint(0, 0), wanted + QSize(kFrame / 2, kFrame));
+    frame.moveCenter(free.center());
+    move(std::max(frame.left(), free.left()), std::max(frame.top(), free.top()));
 }
 
 }  // namespace marlix::ui

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
@@ -68,6 +70,11 @@ TEST_F(TrendPicture, TrendWindowFitsTheScreenAndClosesFromTheKeyboard) {
         EXPECT_TRUE(free.contains(window->frameGeometry()))
             << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on "
             << free.width() << "x" << free.height();
+        // As many columns as fit: no sideways scrolling.
+        QTest::qWait(0);
+        const auto* scroll = window->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
         QTest::keySequence(window, keys);
         QTest::qWait(0);
         EXPECT_TRUE(!window || !window->isVisible()) << keys.toString().toStdString();
