@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "reports/history_notes.h"
 #include "reports/history_store.h"
 
 namespace marlix {
@@ -131,6 +132,7 @@ bool PassCursor::next(PassRecord* pass) {
         if (exhausted_ || !fetchBatch() || batch_.isEmpty() || !fetchMeasurements()) return false;
     }
     *pass = std::move(batch_[at_++]);
+    ReadNotes(store_, pass);
     return true;
 }
 
@@ -141,7 +143,7 @@ bool PassCursor::fetchMeasurements() {
     q.setForwardOnly(true);
     const QString marks = QStringLiteral("?,").repeated(batch_.size()).chopped(1);
     q.prepare(QStringLiteral("SELECT pass_id, test_index, test_name, port, description, value, unit, "
-                             "lower_limit, upper_limit, passed, recorded FROM marlix_measurement "
+                             "lower_limit, upper_limit, passed, recorded, sequence FROM marlix_measurement "
                              "WHERE pass_id IN (%1) ORDER BY pass_id, sequence")
                   .arg(marks));
     QHash<QString, qsizetype> index;
@@ -173,6 +175,7 @@ bool PassCursor::fetchMeasurements() {
         m.measured.upper = readNumber(q.value(8));
         m.passed = readFlag(q.value(9));
         m.recorded = readTime(q.value(10));
+        m.sequence = q.value(11).toInt();
         batch_[at].measurements << m;
     }
     return true;

@@ -132,6 +132,7 @@ private:
 QString outcomeOf(const PassRecord& p) {
     if (p.verdict == QLatin1String("PASS")) return QStringLiteral("passed");
     if (p.verdict == QLatin1String("FAIL")) return QStringLiteral("failed");
+    if (!p.outcome.isEmpty()) return p.outcome;
     return QStringLiteral("unfinished");
 }
 
@@ -145,12 +146,14 @@ QString reasonOf(const PassRecord& p) {
         if (failed.size() == 1) return failed.first() + QStringLiteral(" failed");
         return QStringLiteral("%1 and %2 more failed").arg(failed.first()).arg(failed.size() - 1);
     }
+    if (!p.outcome.isEmpty()) return p.reason;
     return QStringLiteral("the pass has no verdict: the program ended before the pass did, or is still running it");
 }
 
 // The line's text for a measurement that read no number.
 QString failureOf(const MeasurementRecord& m) {
     if (m.measured.value || m.passed) return {};
+    if (!m.failure.isEmpty()) return m.failure;
     return m.measured.description + QStringLiteral(": no value read");
 }
 

@@ -10,6 +10,10 @@
 #include <cmath>
 
 #include "app/history_commands.h"
+#include "app/program.h"
+#include "reports/history_cursor.h"
+#include "reports/history_files.h"
+#include "support/session_fixture.h"
 #include "instrument/errors.h"
 #include "support/history_fixture.h"
 
@@ -177,5 +181,54 @@ TEST(HistoryCommandLine, SwitchesAreTakenOutOrRefused) {
                             QStringList{"--serial", "X"}, QStringList{"--trend", "--top", "-1"},
                             QStringList{"--trend", "--since", "yesterday"}}) {
         EXPECT_THROW(TakeHistoryCommand(bad), Failure) << bad.join(' ').toStdString();
+    }
+}
+
+// How a pass without a verdict ended, and the text of a failing line that
+// read no value, as the run recorded them and the export reads them.
+TEST(HistoryExport, SaysHowAPassEndedAndWhatALineWithoutAValueSaid) {
+    const auto exported = [](const QString& resultsPath) {
+        QString error;
+        QList<QJsonObject> passes;
+        ForEachPass({resultsPath + kHistoryFileName}, {}, [&](const PassRecord& p) {
+            passes << QJsonDocument::fromJson(PassJsonLine(p)).object();
+            return true;
+        }, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return passes.value(0);
+    };
+    {
+        SCOPED_TRACE("analyzer fault");
+        marlix::testing::SessionFixture f(R"({"faults": [{"operation": "Measurement.GetTraceMean", "call": 12,
+                                              "description": "Receiver board not responding"}]})");
+        f.endInput();
+        ASSERT_EQ(RunProgram(*f.session, QStringLiteral("/AUTO")), 2);
+        const QJsonObject pass = exported(f.session->ResultsPath);
+        EXPECT_EQ(pass["outcome"].toString(), "error");
+        EXPECT_TRUE(pass["reason"].toString().contains("Receiver board not responding"))
+            << pass["reason"].toString().toStdString();
+    }
+    {
+        SCOPED_TRACE("stopped");
+        marlix::testing::SessionFixture f;
+        f.clock.at(9000, [&] { f.post(ActionKind::Exit); });
+        ASSERT_EQ(RunProgram(*f.session, QStringLiteral("/AUTO")), 3);
+        const QJsonObject pass = exported(f.session->ResultsPath);
+        EXPECT_EQ(pass["outcome"].toString(), "stopped");
+        EXPECT_EQ(pass["reason"].toString(), "the operator ended the program during the pass");
+    }
+    {
+        SCOPED_TRACE("phase lock lost");
+        marlix::testing::SessionFixture f(R"({"faults": [{"operation": "Channel.TriggerSingleSweep", "call": 3,
+                                              "description": "Phase lock lost"}]})");
+        f.endInput();
+        RunProgram(*f.session, QStringLiteral("/AUTO"));
+        const QJsonObject pass = exported(f.session->ResultsPath);
+        QJsonObject lock;
+        for (const QJsonValue& m : pass["measurements"].toArray())
+            if (m.toObject()["key"].toString() == "1:0:phase-lock") lock = m.toObject();
+        ASSERT_FALSE(lock.isEmpty()) << QJsonDocument(pass).toJson().toStdString();
+        EXPECT_TRUE(lock["value"].isNull());
+        EXPECT_EQ(lock["failure"].toString(), "Phase lock lost during full sweep!");
     }
 }
