@@ -204,7 +204,7 @@ int runFleetTrend(const HistoryCommand& command, const TrendPictureWriter& write
         t.description = i.model + QLatin1Char(' ') + i.serial + QStringLiteral(": ") + t.description;
         drawn << t;
     }
-    const QString title = QStringLiteral("%1, the first %2 of %3. %4")
+    const QString title = QStringLiteral("%1, the first %2 of %3.\n%4")
                               .arg(heading, QString::number(drawn.size()), QString::number(all),
                                    TrendRankingText());
     if (!writePicture(drawn, title, command.out, &error)) {
@@ -260,7 +260,7 @@ int RunHistoryCommand(const HistoryCommand& command, AnalyzerFactory& factory,
     }
     const qsizetype all = trends.size();
     if (command.top > 0 && trends.size() > command.top) trends = trends.mid(0, command.top);
-    const QString title = QStringLiteral("%1: %2, %3 of %4 measurements. %5")
+    const QString title = QStringLiteral("%1: %2, %3 of %4 measurements.\n%5")
                               .arg(report.instrument, PassCount(report.passes),
                                    QString::number(trends.size()), QString::number(all),
                                    TrendRankingText());

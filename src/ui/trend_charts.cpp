@@ -139,12 +139,25 @@ bool WriteTrendPicture(const QList<TrendSeries>& trends, const QString& title, c
     const QSize size = TrendPictureSize(trends.size());
     QGraphicsScene scene(0, 0, size.width(), size.height());
     scene.setBackgroundBrush(Qt::white);
-    auto* heading = scene.addSimpleText(title);
+    // The first line in bold, what the order means under it in small type:
+    // both fit the band at the width of a single column.
+    const qsizetype cut = title.indexOf(QLatin1Char('\n'));
+    auto* heading = scene.addSimpleText(title.left(cut));
     QFont font = heading->font();
-    font.setPointSizeF(12);
+    font.setPointSizeF(cut < 0 ? 12 : 10);
     font.setBold(true);
     heading->setFont(font);
-    heading->setPos(12, (kTrendTitleHeight - heading->boundingRect().height()) / 2);
+    if (cut < 0) {
+        heading->setPos(12, (kTrendTitleHeight - heading->boundingRect().height()) / 2);
+    } else {
+        auto* meaning = scene.addText(title.mid(cut + 1));
+        QFont small = meaning->font();
+        small.setPointSizeF(7);
+        meaning->setFont(small);
+        meaning->setTextWidth(size.width() - 24);
+        heading->setPos(12, 3);
+        meaning->setPos(8, 3 + heading->boundingRect().height() - 4);
+    }
     for (qsizetype i = 0; i < trends.size(); ++i) {
         QChart* chart = CreateTrendChart(trends[i]);
         scene.addItem(chart);  // the scene owns it
