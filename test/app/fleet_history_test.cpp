@@ -283,6 +283,13 @@ TEST_F(FleetHistory, AStalledServerChangesNoPassAndGetsEveryPassWhenItResumes) {
     ASSERT_GE(stopped.pids.size(), 2);
     const std::vector<double> stalled = loop("stalled", &stopped);
     ASSERT_EQ(stalled.size(), 3u);
+    const auto shown = [](const std::vector<double>& v) {
+        QStringList parts;
+        for (double d : v) parts << QString::number(d, 'f', 3);
+        return parts.join(' ').toStdString();
+    };
+    RecordProperty("healthy_pass_seconds", shown(healthy));
+    RecordProperty("stalled_pass_seconds", shown(stalled));
     const double slowest = *std::max_element(healthy.begin(), healthy.end());
     for (size_t i = 0; i < stalled.size(); ++i)
         EXPECT_LT(stalled[i], slowest + 1.5) << "pass " << i + 1 << ": " << stalled[i] << " s, healthy "
@@ -309,6 +316,7 @@ TEST_F(FleetHistory, AServerStalledMidSendHoldsUpTheEndOnlyBriefly) {
     wall.start();
     const Outcome looped = finish(loop);
     const double seconds = wall.elapsed() / 1000.0;
+    RecordProperty("seconds_from_stall_to_end", QString::number(seconds, 'f', 2).toStdString());
     EXPECT_EQ(looped.status, 0) << looped.err.toStdString();
     // Two more passes of about two seconds each, then at most five for the fleet.
     EXPECT_LT(seconds, 20) << looped.out.toStdString();
