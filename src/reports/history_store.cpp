@@ -92,7 +92,7 @@ HistoryStore::~HistoryStore() {
 
 void HistoryStore::failed(const QSqlError& e) {
     // The server's own words, without the driver's and the SQLSTATE code.
-    static const QRegularExpression noise(QStringLiteral("^ERROR:\\s*|\\s*\\(\\w{5}\\)\\s*$"));
+    static const QRegularExpression noise(QStringLiteral("^ERROR:\\s*|\\s*\\(\\w{0,5}\\)\\s*$"));
     error_ = e.databaseText().trimmed().isEmpty() ? e.text().trimmed()
                                                   : e.databaseText().trimmed().remove(noise);
     // SQLSTATE class 42501: insufficient privilege.
@@ -227,7 +227,8 @@ int HistoryStore::socket() const {
     const QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (!db.isOpen()) return -1;
     const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0) return -1;
+    // The driver hands out libpq's connection under its struct's name.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0) return -1;
     auto* conn = *static_cast<PGconn* const*>(handle.data());
     return conn ? PQsocket(conn) : -1;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -282,10 +283,53 @@ TEST_F(FleetHistory, AStalledServerChangesNoPassAndGetsEveryPassWhenItResumes) {
     ASSERT_GE(stopped.pids.size(), 2);
     const std::vector<double> stalled = loop("stalled", &stopped);
     ASSERT_EQ(stalled.size(), 3u);
+    const auto shown = [](const std::vector<double>& v) {
+        QStringList parts;
+        for (double d : v) parts << QString::number(d, 'f', 3);
+        return parts.join(' ').toStdString();
+    };
+    RecordProperty("healthy_pass_seconds", shown(healthy));
+    RecordProperty("stalled_pass_seconds", shown(stalled));
     const double slowest = *std::max_element(healthy.begin(), healthy.end());
     for (size_t i = 0; i < stalled.size(); ++i)
         EXPECT_LT(stalled[i], slowest + 1.5) << "pass " << i + 1 << ": " << stalled[i] << " s, healthy "
                                              << healthy[i] << " s";
+}
+
+// A server that stops answering in the middle of a send (the connection
+// made, the server then stopped) holds the program's end no longer than
+// its few seconds' allowance; the pass waits unsent for the sync.
+TEST_F(FleetHistory, AServerStalledMidSendHoldsUpTheEndOnlyBriefly) {
+    ASSERT_TRUE(cluster.ok()) << cluster.error().toStdString();
+    QProcess* loop = start({"--console", "/AUTO", "/LOOP", "3"}, "0.03");
+    int complete = 0;
+    for (int tries = 0; tries < 3000 && complete < 1; ++tries) {
+        QThread::msleep(10);
+        QString error;
+        const auto target = ParseFleetUrl(cluster.url(), &error);
+        if (const auto f = HistoryStore::openFleet(*target, &error))
+            for (const PassRecord& p : f->passes()) complete += p.archive.isEmpty() ? 0 : 1;
+    }
+    ASSERT_EQ(complete, 1);
+    Stopped stopped(cluster.serverPids());
+    QElapsedTimer wall;
+    wall.start();
+    const Outcome looped = finish(loop);
+    const double seconds = wall.elapsed() / 1000.0;
+    RecordProperty("seconds_from_stall_to_end", QString::number(seconds, 'f', 2).toStdString());
+    EXPECT_EQ(looped.status, 0) << looped.err.toStdString();
+    // Two more passes of about two seconds each, then at most five for the fleet.
+    EXPECT_LT(seconds, 20) << looped.out.toStdString();
+    EXPECT_EQ(looped.out.count("[History] The fleet history marlix@127.0.0.1:"), 1) << looped.out.toStdString();
+    stopped.resume();
+    QString error;
+    const auto local = HistoryStore::openReadOnly(localFile(), &error);
+    ASSERT_TRUE(local) << error.toStdString();
+    const qsizetype unsent = local->unsentPassIds().size();
+    EXPECT_GE(unsent, 1);
+    const Outcome synced = finish(start({"--sync-history"}, "0"));
+    EXPECT_TRUE(synced.out.startsWith(QStringLiteral("Sent %1 pass").arg(unsent))) << synced.out.toStdString();
+    EXPECT_EQ(fleetPasses().size(), 3);
 }
 
 namespace {
