@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QThread>
+#include <memory>
 
 #include "instrument/errors.h"
 #include "app/history_locations.h"
@@ -142,13 +142,10 @@ TrendReport LoadTrends(const QString& historyFile, const QString& serial) {
 
 void LoadTrendsInBackground(QObject* context, const QString& historyFile, const QString& serial,
                             std::function<void(const TrendReport&)> done) {
-    QPointer<QObject> guard(context);
-    QThread* worker = QThread::create([historyFile, serial, guard, done = std::move(done)] {
-        const TrendReport report = LoadTrends(historyFile, serial);
-        if (!guard) return;
-        QMetaObject::invokeMethod(
-            guard.data(), [report, guard, done] { if (guard) done(report); }, Qt::QueuedConnection);
-    });
+    auto report = std::make_shared<TrendReport>();
+    QThread* worker = QThread::create([historyFile, serial, report] { *report = LoadTrends(historyFile, serial); });
+    // Delivered on the context's thread, and not at all once it is gone.
+    QObject::connect(worker, &QThread::finished, context, [report, done = std::move(done)] { done(*report); });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start(QThread::LowPriority);
 }
