@@ -69,29 +69,18 @@ bool PassCursor::fetchBatch() {
     // Carries on after the last pass of the batch before: no offset to
     // count through, and a pass written meanwhile changes nothing read.
     if (!batch_.isEmpty()) {
-        const PassRecord& last = last_;
-        const QVariant started = timeValue(db, last.started);
-        if (filter_.byInstrument) {
-            where << QStringLiteral(
-                "(model > ? OR (model = ? AND (serial > ? OR (serial = ? AND "
-                "(started > ? OR (started = ? AND id > ?))))))");
-            values << last.model << last.model << last.serial << last.serial << started << started
-                   << last.id;
-        } else {
-            // The first condition alone lets an index on the start time
-            // begin where the last batch ended.
-            where << QStringLiteral("started >= ?") << QStringLiteral("(started > ? OR (started = ? AND id > ?))");
-            values << started << started << started << last.id;
-        }
+        const QVariant started = timeValue(db, last_.started);
+        // The first condition alone lets an index on the start time begin
+        // where the last batch ended.
+        where << QStringLiteral("started >= ?") << QStringLiteral("(started > ? OR (started = ? AND id > ?))");
+        values << started << started << started << last_.id;
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QString order = filter_.byInstrument ? QStringLiteral("model, serial, started, id")
-                                               : QStringLiteral("started, id");
     q.prepare(QStringLiteral("SELECT id, model, serial, firmware, options, program_version, host, "
                              "started, ended, loop_number, archive, verdict FROM marlix_pass") +
               (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
-              QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT %1").arg(kBatch));
+              QStringLiteral(" ORDER BY started, id LIMIT %1").arg(kBatch));
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) {
         error_ = q.lastError().text();
@@ -117,8 +106,6 @@ bool PassCursor::fetchBatch() {
     q.finish();
     if (batch.size() < kBatch) exhausted_ = true;
     if (!batch.isEmpty()) {
-        last_.model = batch.last().model;
-        last_.serial = batch.last().serial;
         last_.started = batch.last().started;
         last_.id = batch.last().id;
     }

@@ -22,12 +22,10 @@ struct PassFilter {
     QString serial;   // empty: every instrument
     QString model;    // empty: every model
     QDateTime since;  // invalid: from the first pass
-    // By instrument (model, serial), then start time; else start time alone.
-    bool byInstrument = false;
 };
 
-// The passes of one store that match, each with its measurements in the
-// order recorded. The store must outlive the cursor.
+// The passes of one store that match, in start order, each with its
+// measurements in the order recorded. The store must outlive the cursor.
 class PassCursor {
 public:
     PassCursor(HistoryStore& store, const PassFilter& filter);
