@@ -8,6 +8,7 @@
 //   build/marlix_bench quick      /QUICK against the whole pass over the network, 2 and 4
 //                                 ports (about two minutes)
 //   build/marlix_bench soak       the soak row only
+//   build/marlix_bench readers    the history readers row only
 //   build/marlix_bench network    the network rows only (about half a minute)
 //   build/marlix_bench history    what recording the history adds to a pass
 //   build/marlix_bench server     marlix-analyzer: a PyVISA script's round trip, and
@@ -28,6 +29,7 @@
 #include "sim/simulated_analyzer.h"
 #include "quick_pass.h"
 #include "network.h"
+#include "fleet_bench.h"
 #include "history_bench.h"
 #include "bench_support.h"
 #include "server.h"
@@ -108,6 +110,14 @@ int main(int argc, char* argv[]) {
     if (rows.isEmpty() || rows.contains(QStringLiteral("server"))) {
         std::fflush(stdout);
         ok = marlix::bench::RunServerRows() && ok;
+    }
+    if (rows.isEmpty() || rows.contains(QStringLiteral("readers"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunHistoryReadersRow() && ok;
+    }
+    if (rows.isEmpty() || rows.contains(QStringLiteral("fleet"))) {
+        std::fflush(stdout);
+        ok = marlix::bench::RunFleetRow() && ok;
     }
     if (rows.isEmpty() || rows.contains(QStringLiteral("soak"))) {
         std::fflush(stdout);

@@ -4,9 +4,10 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include "app/fleet_sender.h"
+#include "app/results_files.h"
 #include "app/session.h"
 #include "reports/history_store.h"
-#include "app/results_files.h"
 
 namespace marlix {
 
@@ -23,6 +24,14 @@ void warnOnce(Session& s, bool fleet, const QString& text) {
     emit s.window.historyProblem(text);
 }
 
+// Every pass of this history that is over and not in the fleet yet: the one
+// just ended, and those an earlier run or a failed try left.
+void queueForFleet(Session& s) {
+    HistoryRecorder& h = s.history;
+    if (!h.fleet_ || !h.local_) return;
+    h.fleet_->send(h.localFile_, h.local_->sendablePassIds());
+}
+
 namespace {
 
 void localFailed(Session& s, const QString& reason) {
@@ -33,12 +42,10 @@ void localFailed(Session& s, const QString& reason) {
                       reason.simplified()));
 }
 
-void fleetFailed(Session& s, const QString& shown, const QString& reason) {
-    warnOnce(s, true,
-             QStringLiteral("The fleet history %1 cannot be reached: %2. Passes are kept in %3 "
-                            "and sent by marlix --sync-history.")
-                 .arg(shown, reason.simplified(), QLatin1String(kHistoryFileName)));
-}
+// Automatic runs that end after their pass archive the log after the
+// verdict (run_driver's end of run): the pass is over once its archive
+// name is recorded.
+bool archiveFollows(const Session& s) { return s.settings.AutoRun && !s.settings.AutoStay; }
 
 }  // namespace
 
@@ -57,8 +64,13 @@ void BeginHistoryPass(Session& s) {
         const QString url = qEnvironmentVariable("MARLIX_HISTORY");
         if (!url.isEmpty()) {
             QString error;
-            h.fleetTarget_ = ParseFleetUrl(url, &error);
-            if (!h.fleetTarget_) warnOnce(s, true, error + QLatin1Char('.'));
+            if (const auto target = ParseFleetUrl(url, &error)) {
+                h.fleet_ = std::make_unique<FleetSender>(*target);
+                QObject::connect(h.fleet_.get(), &FleetSender::problem, h.fleet_.get(),
+                                 [&s](const QString& text) { warnOnce(s, true, text); });
+            } else {
+                warnOnce(s, true, error + QLatin1Char('.'));
+            }
         }
     }
 
@@ -77,31 +89,13 @@ void BeginHistoryPass(Session& s) {
     h.sequence_ = 0;
 
     if (h.local_ && !h.local_->putPass(p, false)) localFailed(s, h.local_->lastError());
-    h.fleetWhole_ = false;
-    if (h.fleetTarget_) {
-        QString error;
-        if (!h.fleet_) h.fleet_ = HistoryStore::openFleet(*h.fleetTarget_, &error);
-        if (h.fleet_ && h.fleet_->putPass(p, true)) {
-            h.fleetWhole_ = true;
-        } else {
-            if (h.fleet_) error = h.fleet_->lastError();
-            h.fleet_.reset();  // the next pass connects anew
-            fleetFailed(s, h.fleetTarget_->shown, error);
-        }
-    }
 }
 
 void RecordMeasurement(Session& s, const MeasurementRecord& m) {
     HistoryRecorder& h = s.history;
     if (!h.recording_) return;
     const int sequence = ++h.sequence_;
-    if (h.local_ && !h.local_->putMeasurement(h.pass_.id, sequence, m))
-        localFailed(s, h.local_->lastError());
-    if (h.fleetWhole_ && !h.fleet_->putMeasurement(h.pass_.id, sequence, m)) {
-        h.fleetWhole_ = false;
-        fleetFailed(s, h.fleetTarget_->shown, h.fleet_->lastError());
-        h.fleet_.reset();
-    }
+    if (h.local_ && !h.local_->putMeasurement(h.pass_.id, sequence, m)) localFailed(s, h.local_->lastError());
 }
 
 void EndHistoryPass(Session& s) {
@@ -112,28 +106,30 @@ void EndHistoryPass(Session& s) {
     h.pass_.ended = s.now();
     if (h.local_ && !h.local_->finishPass(h.pass_.id, h.pass_.verdict, h.pass_.ended))
         localFailed(s, h.local_->lastError());
-    if (h.fleetWhole_ && !h.fleet_->finishPass(h.pass_.id, h.pass_.verdict, h.pass_.ended)) {
-        h.fleetWhole_ = false;
-        fleetFailed(s, h.fleetTarget_->shown, h.fleet_->lastError());
-        h.fleet_.reset();
-    }
-    if (h.fleetWhole_ && h.local_ && !h.local_->setSent(h.pass_.id, true))
-        localFailed(s, h.local_->lastError());
+    if (!archiveFollows(s)) queueForFleet(s);
 }
 
 void RecordHistoryArchive(Session& s, const QString& archive) {
     HistoryRecorder& h = s.history;
     if (h.pass_.id.isEmpty()) return;
     h.pass_.archive = archive;
-    if (h.local_ && !h.local_->setArchive(h.pass_.id, archive)) localFailed(s, h.local_->lastError());
-    if (!h.fleetWhole_) return;
-    if (!h.fleet_->setArchive(h.pass_.id, archive)) {
-        h.fleetWhole_ = false;
-        fleetFailed(s, h.fleetTarget_->shown, h.fleet_->lastError());
-        h.fleet_.reset();
-        // The fleet misses the archive name: the pass goes again with the next sync.
-        if (h.local_) h.local_->setSent(h.pass_.id, false);
-    }
+    if (!h.local_) return;
+    // A --sync-history between the verdict and this may have sent the pass
+    // already: it goes again, and the fleet adds the archive name.
+    if (!h.local_->setArchive(h.pass_.id, archive) || !h.local_->setSent(h.pass_.id, false))
+        localFailed(s, h.local_->lastError());
+    queueForFleet(s);
+}
+
+void EndHistory(Session& s) {
+    HistoryRecorder& h = s.history;
+    if (!h.fleet_) return;
+    // A pass whose archive never came (the copy failed) is over all the same.
+    queueForFleet(s);
+    h.fleet_->finish(kFleetEndWaitMs);
+    const QString problem = h.fleet_->lastProblem();
+    if (!problem.isEmpty()) warnOnce(s, true, problem);
+    h.fleet_.reset();
 }
 
 }  // namespace marlix

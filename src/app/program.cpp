@@ -5,6 +5,8 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/exit_record.h"
+#include "app/history.h"
+#include "app/history_end.h"
 #include "app/status_file.h"
 
 namespace marlix {
@@ -61,6 +63,8 @@ int RunProgram(Session& s, const QString& commandLine) {
     // Every error that ends the program is reported, also one that a box of
     // the run has shown already.
     if (s.outcome.stage() == RunStage::Error) emit s.window.errorEnded(s.outcome.errorDescription());
+    RecordPassEnd(s);
+    EndHistory(s);
     if (!s.ResultsPath.isEmpty()) emit s.window.finished(s.ResultsPath);
     return s.outcome.exitStatus();
 }

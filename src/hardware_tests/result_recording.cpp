@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/session_helpers.h"
 #include "app/history.h"
+#include "app/history_end.h"
 
 namespace marlix {
 
@@ -17,7 +18,7 @@ CellState& currentCell(Session& s) { return s.window.state().cells.at(s.CurrentT
 
 // Recorded just before its log line, so the history holds every line the
 // log does even when the program is killed between the two.
-void record(Session& s, const Measured& m, bool passed) {
+void record(Session& s, const Measured& m, bool passed, const QString& text) {
     MeasurementRecord r;
     r.testIndex = s.CurrentTest;
     r.testName = s.TestName.at(s.CurrentTest);
@@ -27,6 +28,8 @@ void record(Session& s, const Measured& m, bool passed) {
     r.passed = passed;
     r.recorded = s.now();
     RecordMeasurement(s, r);
+    // A failing line without a number says what went wrong only in its text.
+    if (!passed && !m.value) RecordFailureText(s, r, text);
 }
 
 }  // namespace
@@ -43,7 +46,7 @@ void ReportFailure(Session& s, const QString& msg, const Measured& m) {
     s.AnyFail = true;
     s.window.state().promptColour = colours::PromptFailure;
     UserMsgBox(s, kFailurePrefix + msg);
-    record(s, m, false);
+    record(s, m, false, msg);
     s.ResultsLog.writeLine(kFailurePrefix + msg);
     PaceScreen(s, PacingWait::Failure);
     if (s.window.state().pauseOnFailure) cmdPause_Click(s);
@@ -54,7 +57,7 @@ void ReportFailure(Session& s, const QString& msg, const Measured& m) {
 void ReportPass(Session& s, const QString& msg, const Measured& m) {
     if (currentCell(s) != CellState::Fail) currentCell(s) = CellState::PendingPass;
     UserMsgBox(s, msg);
-    record(s, m, true);
+    record(s, m, true, msg);
     s.ResultsLog.writeLine(kPassPrefix + msg);
     PaceScreen(s, PacingWait::PassLine);
 }

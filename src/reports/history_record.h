@@ -35,6 +35,8 @@ struct MeasurementRecord {
     Measured measured;
     bool passed = false;
     QDateTime recorded;
+    int sequence = 0;  // its number in the pass as stored (read back only)
+    QString failure;   // read back: the log's text for a failing line without a value
 };
 
 struct PassRecord {
@@ -45,6 +47,9 @@ struct PassRecord {
     QString archive;
     QString verdict;  // "PASS", "FAIL", or empty while incomplete
     QList<MeasurementRecord> measurements;  // filled when read back
+    // Read back for a pass without a verdict: "error" or "stopped" and why,
+    // when the program said so before it ended.
+    QString outcome, reason;
 };
 
 }  // namespace marlix

@@ -1,40 +1,46 @@
 #include "reports/history_store.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <libpq-fe.h>
 
 namespace marlix {
 
 namespace {
 
-// Same text in SQLite and PostgreSQL but for one clause; times are UTC in
-// ISO 8601, so they sort as text and read back alike everywhere.
-QStringList schema(bool local) {
+// The local file: times are UTC in ISO 8601, so they sort as text and read
+// back alike everywhere.
+QStringList localSchema() {
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS marlix_pass ("
                        "id TEXT PRIMARY KEY, model TEXT, serial TEXT, firmware TEXT, options TEXT, "
                        "program_version TEXT, host TEXT, started TEXT, ended TEXT, "
                        "loop_number INTEGER, archive TEXT, verdict TEXT, "
                        "sent INTEGER NOT NULL DEFAULT 0)"),
+        // WITHOUT ROWID: SQLite then keeps the rows in the tree of their key
+        // alone, so a measurement's commit writes one page, not one for the
+        // rows and another for the key. Files made before keep both and
+        // work alike.
         QStringLiteral("CREATE TABLE IF NOT EXISTS marlix_measurement ("
                        "pass_id TEXT NOT NULL REFERENCES marlix_pass(id), sequence INTEGER NOT NULL, "
                        "test_index INTEGER, test_name TEXT, port INTEGER, description TEXT, "
                        "value DOUBLE PRECISION, unit TEXT, lower_limit DOUBLE PRECISION, "
                        "upper_limit DOUBLE PRECISION, passed INTEGER, recorded TEXT, "
-                       "PRIMARY KEY (pass_id, sequence))") +
-            // SQLite then keeps the rows in the tree of their key alone: a
-            // measurement's commit writes one page, not one for the rows and
-            // another for the key. Files made before keep both and work alike.
-            (local ? QStringLiteral(" WITHOUT ROWID") : QString()),
+                       "PRIMARY KEY (pass_id, sequence)) WITHOUT ROWID"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS marlix_pass_serial ON marlix_pass (serial, started)"),
     };
 }
 
-// Any number the fleet's other users leave alone: "Marl".
-constexpr qint64 kSchemaLock = 0x4d61726c;
+const QRegularExpression kUuidText(
+    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"),
+    QRegularExpression::CaseInsensitiveOption);
 
 // Through the epoch count: converting a local time itself to UTC asks the
 // time zone rules again, which costs more than the insert it belongs to.
@@ -45,8 +51,8 @@ QVariant timeText(const QDateTime& t) {
 
 QDateTime readTime(const QVariant& v) {
     if (v.isNull()) return {};
-    QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-    return t;
+    if (v.metaType() == QMetaType::fromType<QDateTime>()) return v.toDateTime().toUTC();
+    return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
 }
 
 QVariant optionalNumber(const std::optional<double>& v) {
@@ -59,10 +65,21 @@ std::optional<double> readNumber(const QVariant& v) {
 }
 
 QVariant text(const QString& s) { return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s); }
+QVariant optionalText(const QString& s) {
+    return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
+}
 
 }  // namespace
 
-HistoryStore::HistoryStore(const QString& connection) : connection_(connection) {}
+QString FleetPassId(const QString& id) {
+    if (kUuidText.match(id).hasMatch()) return id.toLower();
+    // As the server's md5(id)::uuid makes it when it migrates such an id.
+    const QByteArray h = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5).toHex();
+    return QString::fromLatin1(h.left(8) + '-' + h.mid(8, 4) + '-' + h.mid(12, 4) + '-' + h.mid(16, 4) +
+                               '-' + h.mid(20));
+}
+
+HistoryStore::HistoryStore(const QString& connection, bool fleet) : connection_(connection), fleet_(fleet) {}
 
 HistoryStore::~HistoryStore() {
     for (auto& statement : statements_) statement.reset();
@@ -73,9 +90,18 @@ HistoryStore::~HistoryStore() {
     QSqlDatabase::removeDatabase(connection_);
 }
 
+void HistoryStore::failed(const QSqlError& e) {
+    // The server's own words, without the driver's and the SQLSTATE code.
+    static const QRegularExpression noise(QStringLiteral("^ERROR:\\s*|\\s*\\(\\w{0,5}\\)\\s*$"));
+    error_ = e.databaseText().trimmed().isEmpty() ? e.text().trimmed()
+                                                  : e.databaseText().trimmed().remove(noise);
+    // SQLSTATE class 42501: insufficient privilege.
+    permission_ = fleet_ && e.nativeErrorCode() == QLatin1String("42501");
+}
+
 std::unique_ptr<HistoryStore> HistoryStore::openLocal(const QString& file, QString* error) {
     std::unique_ptr<HistoryStore> store(
-        new HistoryStore(QStringLiteral("marlix-local-") + QUuid::createUuid().toString()));
+        new HistoryStore(QStringLiteral("marlix-local-") + QUuid::createUuid().toString(), false));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), store->connection_);
     db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -91,20 +117,55 @@ std::unique_ptr<HistoryStore> HistoryStore::openLocal(const QString& file, QStri
                        // The program only appends: a small page cache keeps a
                        // loop run of days at the memory of its first passes.
                        QStringLiteral("PRAGMA cache_size=-256")}) ||
-        !store->createSchema(schema(true))) {
+        !store->createSchema(localSchema())) {
         *error = store->lastError();
         return nullptr;
     }
     return store;
 }
 
-std::unique_ptr<HistoryStore> HistoryStore::openFleet(const FleetTarget& target, QString* error) {
+std::unique_ptr<HistoryStore> HistoryStore::openReadOnly(const QString& file, QString* error) {
+    // A file in write-ahead mode needs its shared-memory file beside it even
+    // to be read; where that cannot be made (a read-only folder) the file is
+    // read as it stands, as a copy no one writes to.
+    for (const bool asItStands : {false, true}) {
+        std::unique_ptr<HistoryStore> store(
+            new HistoryStore(QStringLiteral("marlix-read-") + QUuid::createUuid().toString(), false));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), store->connection_);
+        if (asItStands) {
+            db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        } else {
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        }
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT count(*) FROM marlix_pass"))) return store;
+        *error = (q.lastError().isValid() ? q.lastError() : db.lastError()).text();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<HistoryStore> HistoryStore::openFleet(const FleetTarget& target, QString* error,
+                                                     bool* permission) {
+    auto store = connectFleet(target, error, permission);
+    if (store && !store->ensureFleetSchema()) {
+        *error = store->lastError();
+        if (permission) *permission = store->lastErrorIsPermission();
+        return nullptr;
+    }
+    return store;
+}
+
+std::unique_ptr<HistoryStore> HistoryStore::connectFleet(const FleetTarget& target, QString* error,
+                                                        bool* permission) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
         *error = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed");
         return nullptr;
     }
     std::unique_ptr<HistoryStore> store(
-        new HistoryStore(QStringLiteral("marlix-fleet-") + QUuid::createUuid().toString()));
+        new HistoryStore(QStringLiteral("marlix-fleet-") + QUuid::createUuid().toString(), true));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), store->connection_);
     db.setHostName(target.host);
     if (target.port > 0) db.setPort(target.port);
@@ -115,16 +176,9 @@ std::unique_ptr<HistoryStore> HistoryStore::openFleet(const FleetTarget& target,
     if (!target.options.isEmpty()) options += QLatin1Char(';') + target.options;
     db.setConnectOptions(options);
     if (!db.open()) {
-        *error = db.lastError().text().trimmed();
-        return nullptr;
-    }
-    // Stations switched on together may all find the tables missing; the
-    // server's "IF NOT EXISTS" does not keep two creators apart, so they
-    // take turns on a lock held until the tables are committed.
-    if (!store->setUp({QStringLiteral("SET client_min_messages TO WARNING")}) ||
-        !store->createSchema(QStringList{QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)} +
-                             schema(false))) {
+        store->failed(db.lastError());
         *error = store->lastError();
+        if (permission) *permission = store->lastErrorIsPermission();
         return nullptr;
     }
     return store;
@@ -134,7 +188,7 @@ bool HistoryStore::setUp(const QStringList& statements) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     for (const QString& statement : statements) {
         if (!q.exec(statement)) {
-            error_ = q.lastError().text();
+            failed(q.lastError());
             return false;
         }
     }
@@ -154,46 +208,63 @@ bool HistoryStore::createSchema(const QStringList& statements) {
 bool HistoryStore::transaction() {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (db.transaction()) return true;
-    error_ = db.lastError().text();
+    failed(db.lastError());
     return false;
 }
 
 bool HistoryStore::commit() {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (db.commit()) return true;
-    error_ = db.lastError().text();
+    failed(db.lastError());
     db.rollback();
     return false;
 }
 
 void HistoryStore::rollback() { QSqlDatabase::database(connection_, false).rollback(); }
 
+int HistoryStore::socket() const {
+    if (!fleet_) return -1;
+    const QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.isOpen()) return -1;
+    const QVariant handle = db.driver()->handle();
+    // The driver hands out libpq's connection under its struct's name.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0) return -1;
+    auto* conn = *static_cast<PGconn* const*>(handle.data());
+    return conn ? PQsocket(conn) : -1;
+}
+
 QSqlQuery* HistoryStore::prepared(Statement which, const QString& sql) {
     std::unique_ptr<QSqlQuery>& q = statements_[which];
     if (q) return q.get();
     q = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_, false));
     if (q->prepare(sql)) return q.get();
-    error_ = q->lastError().text();
+    failed(q->lastError());
     q.reset();
     return nullptr;
 }
 
 bool HistoryStore::run(QSqlQuery& q) {
     if (q.exec()) return true;
-    error_ = q.lastError().text();
+    failed(q.lastError());
     return false;
 }
 
 bool HistoryStore::putPass(const PassRecord& p, bool sent) {
+    // A pass sent again never takes back what the first sending brought.
+    const QString keep = QStringLiteral(
+        "ON CONFLICT (id) DO UPDATE SET ended = coalesce(excluded.ended, marlix_pass.ended), "
+        "archive = coalesce(nullif(excluded.archive, ''), marlix_pass.archive), "
+        "verdict = coalesce(excluded.verdict, marlix_pass.verdict)");
     QSqlQuery* q = prepared(
         PutPass,
-        QStringLiteral("INSERT INTO marlix_pass (id, model, serial, firmware, options, program_version, host, "
-                       "started, ended, loop_number, archive, verdict, sent) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT (id) DO UPDATE SET ended = excluded.ended, archive = excluded.archive, "
-                       "verdict = excluded.verdict"));
+        fleet_ ? QStringLiteral("INSERT INTO marlix_pass (id, model, serial, firmware, options, program_version, "
+                                "host, started, ended, loop_number, archive, verdict) VALUES (CAST(? AS uuid), "
+                                "?, ?, ?, ?, ?, ?, CAST(? AS timestamptz), CAST(? AS timestamptz), ?, ?, ?) ") + keep
+               : QStringLiteral("INSERT INTO marlix_pass (id, model, serial, firmware, options, program_version, "
+                                "host, started, ended, loop_number, archive, verdict, sent) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ") + keep);
     if (!q) return false;
-    q->bindValue(0, p.id);
+    q->bindValue(0, fleet_ ? FleetPassId(p.id) : p.id);
     q->bindValue(1, text(p.model));
     q->bindValue(2, text(p.serial));
     q->bindValue(3, text(p.firmware));
@@ -204,8 +275,8 @@ bool HistoryStore::putPass(const PassRecord& p, bool sent) {
     q->bindValue(8, timeText(p.ended));
     q->bindValue(9, p.loopNumber);
     q->bindValue(10, text(p.archive));
-    q->bindValue(11, p.verdict.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(p.verdict));
-    q->bindValue(12, sent ? 1 : 0);
+    q->bindValue(11, optionalText(p.verdict));
+    if (!fleet_) q->bindValue(12, sent ? 1 : 0);
     return run(*q);
 }
 
@@ -213,11 +284,13 @@ bool HistoryStore::putMeasurement(const QString& passId, int sequence, const Mea
     QSqlQuery* q = prepared(
         PutMeasurement,
         QStringLiteral("INSERT INTO marlix_measurement (pass_id, sequence, test_index, test_name, port, "
-                       "description, value, unit, lower_limit, upper_limit, passed, recorded) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT (pass_id, sequence) DO NOTHING"));
+                       "description, value, unit, lower_limit, upper_limit, passed, recorded) VALUES ") +
+            (fleet_ ? QStringLiteral("(CAST(? AS uuid), ?, ?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS boolean), "
+                                     "CAST(? AS timestamptz)) ")
+                    : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ")) +
+            QStringLiteral("ON CONFLICT (pass_id, sequence) DO NOTHING"));
     if (!q) return false;
-    q->bindValue(0, passId);
+    q->bindValue(0, fleet_ ? FleetPassId(passId) : passId);
     q->bindValue(1, sequence);
     q->bindValue(2, m.testIndex);
     q->bindValue(3, text(m.testName));
@@ -227,7 +300,10 @@ bool HistoryStore::putMeasurement(const QString& passId, int sequence, const Mea
     q->bindValue(7, text(m.measured.unit));
     q->bindValue(8, optionalNumber(m.measured.lower));
     q->bindValue(9, optionalNumber(m.measured.upper));
-    q->bindValue(10, m.passed ? 1 : 0);
+    if (fleet_)
+        q->bindValue(10, m.passed ? QStringLiteral("true") : QStringLiteral("false"));
+    else
+        q->bindValue(10, m.passed ? 1 : 0);
     q->bindValue(11, timeText(m.recorded));
     return run(*q);
 }
@@ -258,16 +334,48 @@ bool HistoryStore::setSent(const QString& passId, bool sent) {
     return run(*q);
 }
 
+bool HistoryStore::sendPass(const PassRecord& p) {
+    if (!transaction()) return false;
+    bool ok = putPass(p, true);
+    for (qsizetype i = 0; ok && i < p.measurements.size(); ++i)
+        ok = putMeasurement(p.id, p.measurements[i].sequence, p.measurements[i]);
+    if (!ok) {
+        rollback();
+        return false;
+    }
+    return commit();
+}
+
+namespace {
+
+QStringList ids(QSqlQuery& q) {
+    QStringList out;
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+}  // namespace
+
 QStringList HistoryStore::unsentPassIds() {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    QStringList ids;
     if (!q.exec(QStringLiteral("SELECT id FROM marlix_pass WHERE sent = 0 ORDER BY started, id"))) {
-        error_ = q.lastError().text();
-        return ids;
+        failed(q.lastError());
+        return {};
     }
-    while (q.next()) ids << q.value(0).toString();
-    return ids;
+    return ids(q);
+}
+
+QStringList HistoryStore::sendablePassIds() {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT id FROM marlix_pass p WHERE sent = 0 AND (verdict IS NOT NULL OR "
+                               "EXISTS (SELECT 1 FROM marlix_pass later WHERE later.started > p.started)) "
+                               "ORDER BY started, id"))) {
+        failed(q.lastError());
+        return {};
+    }
+    return ids(q);
 }
 
 QList<PassRecord> HistoryStore::passes(const QString& serial) {
@@ -275,7 +383,7 @@ QList<PassRecord> HistoryStore::passes(const QString& serial) {
 }
 
 PassRecord HistoryStore::pass(const QString& id) {
-    const QList<PassRecord> found = readPasses(QStringLiteral("id"), id);
+    const QList<PassRecord> found = readPasses(QStringLiteral("id"), fleet_ ? FleetPassId(id) : id);
     return found.isEmpty() ? PassRecord{} : found.first();
 }
 
@@ -284,7 +392,12 @@ QList<PassRecord> HistoryStore::readPasses(const QString& column, const QString&
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // `column` is one of our own names, never outside text.
-    const QString where = column.isEmpty() ? QString() : QStringLiteral(" WHERE p.%1 = ?").arg(column);
+    const QString where =
+        column.isEmpty()
+            ? QString()
+            : QStringLiteral(" WHERE p.%1 = %2").arg(column, fleet_ && column == QLatin1String("id")
+                                                                 ? QStringLiteral("CAST(? AS uuid)")
+                                                                 : QStringLiteral("?"));
     q.prepare(QStringLiteral(
                   "SELECT p.id, p.model, p.serial, p.firmware, p.options, p.program_version, "
                   "p.host, p.started, p.ended, p.loop_number, p.archive, p.verdict, "
@@ -295,7 +408,7 @@ QList<PassRecord> HistoryStore::readPasses(const QString& column, const QString&
     if (!column.isEmpty()) q.addBindValue(value);
     QList<PassRecord> out;
     if (!q.exec()) {
-        error_ = q.lastError().text();
+        failed(q.lastError());
         return out;
     }
     while (q.next()) {
@@ -318,6 +431,7 @@ QList<PassRecord> HistoryStore::readPasses(const QString& column, const QString&
         }
         if (q.value(12).isNull()) continue;
         MeasurementRecord m;
+        m.sequence = q.value(12).toInt();
         m.testIndex = q.value(13).toInt();
         m.testName = q.value(14).toString();
         m.port = q.value(15).toInt();

@@ -211,11 +211,13 @@ ConsoleView::ConsoleView(WindowModel& model, int inputFd, FILE* out, FILE* err)
             [this](const QString& text) { print(QStringLiteral("[History] ") + text); });
     connect(&model, &WindowModel::trendRequested, this,
             [this](const QString& file, const QString& serial) {
-                QString error;
-                const QList<TrendSeries> trends = LoadTrends(file, serial, &error);
-                if (!error.isEmpty()) print(QStringLiteral("[Trend] ") + error.trimmed());
-                print(trends.isEmpty() ? QStringLiteral("[Trend] No passes recorded yet.")
-                                       : TrendTable(trends));
+                // Read on a thread of its own: a long history takes seconds,
+                // and the run's prompts and waits go on meanwhile.
+                LoadTrendsInBackground(this, file, serial, [this](const TrendReport& report) {
+                    if (!report.error.isEmpty()) print(QStringLiteral("[Trend] ") + report.error.trimmed());
+                    print(report.passes == 0 ? QStringLiteral("[Trend] No passes recorded yet.")
+                                             : TrendTable(report.trends, report.instrument, report.passes));
+                });
             });
     connect(&model, &WindowModel::finished, this,
             [this](const QString& path) { print(QStringLiteral("Results folder: ") + path); });

@@ -309,14 +309,19 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::showTrend(const QString& historyFile, const QString& serial) {
-    if (trend_) trend_->close();
-    QString error;
-    const QList<TrendSeries> trends = LoadTrends(historyFile, serial, &error);
-    QString title = tr("%1 %2: every recorded measurement, closest to a limit first")
-                        .arg(model_.state().model, serial);
-    if (!error.isEmpty()) title += QLatin1Char('\n') + error.trimmed();
-    trend_ = new TrendWindow(trends, title, this);
-    trend_->show();
+    // Read on a thread of its own: the run goes on while a long history loads.
+    LoadTrendsInBackground(this, historyFile, serial, [this, serial](const TrendReport& report) {
+        if (trend_) trend_->close();
+        const QString instrument =
+            report.instrument.isEmpty() ? (model_.state().model + QLatin1Char(' ') + serial).trimmed()
+                                        : report.instrument;
+        QString caption = report.passes == 0
+                              ? tr("%1: no passes recorded in the last %2 days.").arg(instrument).arg(kTrendDays)
+                              : tr("%1: %2. %3").arg(instrument, PassCount(report.passes), TrendRankingText());
+        if (!report.error.isEmpty()) caption += QLatin1Char('\n') + report.error.trimmed();
+        trend_ = new TrendWindow(report.trends, instrument, caption, this);
+        trend_->show();
+    });
 }
 
 void MainWindow::showError(const QString& description) {

@@ -6,6 +6,10 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -35,9 +39,9 @@ QString timeFormat(qint64 spanMs) {
 }
 
 QString heading(const TrendSeries& t) {
-    QString text = t.description;
-    if (t.margin) text += QStringLiteral("  (margin %1%)").arg(qRound(*t.margin * 100));
-    return text;
+    QString text = t.description + QStringLiteral("  (") + TrendStatusText(t);
+    if (t.margin) text += QStringLiteral(", margin %1%").arg(qRound(*t.margin * 100));
+    return text + QLatin1Char(')');
 }
 
 }  // namespace
@@ -53,7 +57,7 @@ QChart* CreateTrendChart(const TrendSeries& t) {
     chart->setTitle(heading(t));
     QFont titleFont = chart->titleFont();
     titleFont.setPointSizeF(9);
-    titleFont.setBold(t.outlook && *t.outlook < 0.2);
+    titleFont.setBold(t.status == TrendStatus::FailingNow || (t.outlook && *t.outlook < 0.2));
     chart->setTitleFont(titleFont);
     chart->legend()->hide();
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -126,15 +130,34 @@ QChart* CreateTrendChart(const TrendSeries& t) {
 
 bool WriteTrendPicture(const QList<TrendSeries>& trends, const QString& title, const QString& path,
                        QString* error) {
+    const bool asSvg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    if (!asSvg && !path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        *error = QStringLiteral("Cannot write a picture named \"%1\": give a name ending in .png or .svg")
+                     .arg(path);
+        return false;
+    }
     const QSize size = TrendPictureSize(trends.size());
     QGraphicsScene scene(0, 0, size.width(), size.height());
     scene.setBackgroundBrush(Qt::white);
-    auto* heading = scene.addSimpleText(title);
+    // The first line in bold, what the order means under it in small type:
+    // both fit the band at the width of a single column.
+    const qsizetype cut = title.indexOf(QLatin1Char('\n'));
+    auto* heading = scene.addSimpleText(title.left(cut));
     QFont font = heading->font();
-    font.setPointSizeF(12);
+    font.setPointSizeF(cut < 0 ? 12 : 10);
     font.setBold(true);
     heading->setFont(font);
-    heading->setPos(12, (kTrendTitleHeight - heading->boundingRect().height()) / 2);
+    if (cut < 0) {
+        heading->setPos(12, (kTrendTitleHeight - heading->boundingRect().height()) / 2);
+    } else {
+        auto* meaning = scene.addText(title.mid(cut + 1));
+        QFont small = meaning->font();
+        small.setPointSizeF(7);
+        meaning->setFont(small);
+        meaning->setTextWidth(size.width() - 24);
+        heading->setPos(12, 3);
+        meaning->setPos(8, 3 + heading->boundingRect().height() - 4);
+    }
     for (qsizetype i = 0; i < trends.size(); ++i) {
         QChart* chart = CreateTrendChart(trends[i]);
         scene.addItem(chart);  // the scene owns it
@@ -143,7 +166,7 @@ bool WriteTrendPicture(const QList<TrendSeries>& trends, const QString& title, c
                                   kTrendChartSize));
     }
 
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    if (asSvg) {
         QSvgGenerator svg;
         svg.setFileName(path);
         svg.setSize(size);
@@ -172,15 +195,30 @@ bool WriteTrendPicture(const QList<TrendSeries>& trends, const QString& title, c
     return true;
 }
 
-TrendWindow::TrendWindow(const QList<TrendSeries>& trends, const QString& title, QWidget* parent)
+TrendWindow::TrendWindow(const QList<TrendSeries>& trends, const QString& instrument,
+                         const QString& caption, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("frmTrend"));
-    setWindowTitle(tr("Trend"));
+    setWindowTitle(instrument.isEmpty() ? tr("Trend") : tr("Trend: %1").arg(instrument));
     setAttribute(Qt::WA_DeleteOnClose);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     auto* outer = new QVBoxLayout(this);
-    auto* caption = new QLabel(title, this);
-    caption->setObjectName(QStringLiteral("lblTrendTitle"));
-    outer->addWidget(caption);
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QStringLiteral("lblTrendTitle"));
+    label->setWordWrap(true);
+    outer->addWidget(label);
+    // As many columns as the screen's free area holds beside the grid's
+    // margins and the vertical scroll bar: no sideways scrolling.
+    constexpr int kFrame = 40;    // title bar and borders the window manager adds
+    constexpr int kMargins = 110;
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const int columns = std::clamp((free.width() - kFrame - kMargins) / kTrendChartSize.width(), 1, kTrendColumns);
+
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     auto* grid = new QWidget(scroll);
@@ -190,12 +228,17 @@ TrendWindow::TrendWindow(const QList<TrendSeries>& trends, const QString& title,
         auto* view = new QChartView(CreateTrendChart(trends[i]), grid);
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumSize(kTrendChartSize);
-        layout->addWidget(view, int(i / kTrendColumns), int(i % kTrendColumns));
+        layout->addWidget(view, int(i / columns), int(i % columns));
     }
     scroll->setWidget(grid);
     outer->addWidget(scroll);
-    // Room for the grid's margins and the vertical scroll bar: no sideways scrolling.
-    resize(kTrendColumns * kTrendChartSize.width() + 110, 2 * kTrendChartSize.height() + 120);
+    // Never wider or taller than the screen's free area, frame included.
+    const QSize wanted = QSize(columns * kTrendChartSize.width() + kMargins, 2 * kTrendChartSize.height() + 120)
+                             .boundedTo(QSize(free.width() - kFrame, free.height() - kFrame));
+    resize(wanted);
+    QRect frame(QPoint(0, 0), wanted + QSize(kFrame / 2, kFrame));
+    frame.moveCenter(free.center());
+    move(std::max(frame.left(), free.left()), std::max(frame.top(), free.top()));
 }
 
 }  // namespace marlix::ui

@@ -28,15 +28,19 @@ QSize TrendPictureSize(qsizetype count);
 // A new chart (the caller owns it) for one measurement.
 QChart* CreateTrendChart(const TrendSeries& trend);
 
-// The charts as a PNG (or, for a name ending in ".svg", SVG) picture.
+// The charts as a PNG picture, or SVG for a name ending in ".svg"; any
+// other name is refused.
 bool WriteTrendPicture(const QList<TrendSeries>& trends, const QString& title,
                        const QString& path, QString* error);
 
-// The window of the "Trend" menu: every measurement's chart, ranked.
+// The window of the "Trend" menu: every measurement's chart, ranked; its
+// title names the instrument. It opens inside the screen's free area and
+// closes with Escape or Ctrl+W.
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
-    TrendWindow(const QList<TrendSeries>& trends, const QString& title, QWidget* parent = nullptr);
+    TrendWindow(const QList<TrendSeries>& trends, const QString& instrument, const QString& caption,
+                QWidget* parent = nullptr);
 };
 
 }  // namespace marlix::ui

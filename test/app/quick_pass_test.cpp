@@ -181,7 +181,9 @@ TEST(QuickSwitch, LeavesOutOnlyThePacingWaitsAndChangesNoFile) {
         }
         // Quick passes end within the same minute, and each keeps its own archive.
         EXPECT_EQ(quick.archives.size(), c.passes);
-        if (c.passes > 1) EXPECT_EQ(quick.archives.filter(QStringLiteral(" (2).txt")).size(), 1);
+        if (c.passes > 1) {
+            EXPECT_EQ(quick.archives.filter(QStringLiteral(" (2).txt")).size(), 1);
+        }
         EXPECT_EQ(quick.history.size(), c.passes);
     }
 }

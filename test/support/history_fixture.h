@@ -30,7 +30,9 @@ protected:
 
     // rows: values per pass of "drifting" (<= 1), "steady" (<= 1), "range" (>= 100).
     void record(const QString& folder, const QString& serial, const QList<QList<double>>& rows) {
-        const QString path = dir.path() + "/Service/Results/" + folder;
+        recordIn(dir.path() + "/Service/Results/" + folder, serial, rows);
+    }
+    void recordIn(const QString& path, const QString& serial, const QList<QList<double>>& rows) {
         ASSERT_TRUE(QDir().mkpath(path));
         QString error;
         const auto store = HistoryStore::openLocal(path + "/" + kHistoryFileName, &error);
@@ -41,7 +43,7 @@ protected:
             p.id = serial + "-" + QString::number(i);
             p.model = "T4412A";
             p.serial = serial;
-            p.started = QDateTime(QDate(2026, 11, 1 + int(i)), QTime(9, 0), Qt::UTC);
+            p.started = firstDay.addDays(i);
             p.loopNumber = 1;
             ASSERT_TRUE(store->putPass(p, false));
             for (int m = 0; m < 3; ++m) {
@@ -61,16 +63,22 @@ protected:
         int status = -1;
         QByteArray out, err;
     };
-    Out run(const QStringList& args) {
+    // `user`: run as that user (the test runs as root).
+    Out run(const QStringList& args, const QString& user = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MARLIX_ANALYZER", dir.path() + "/profile.json");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         env.remove("MARLIX_HISTORY");
+        // The network analyzer's histories: under the local data folder.
+        env.insert("XDG_DATA_HOME", dir.path() + "/data");
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(MARLIX_PROGRAM), args);
+        if (user.isEmpty())
+            p.start(QStringLiteral(MARLIX_PROGRAM), args);
+        else
+            p.start("runuser", QStringList{"-u", user, "--", QStringLiteral(MARLIX_PROGRAM)} + args);
         Out o;
         if (!p.waitForFinished(60000)) {
             p.kill();
@@ -84,6 +92,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Recent enough for a trend's default window whenever the tests run.
+    const QDateTime firstDay = QDateTime(QDate::currentDate().addDays(-30), QTime(9, 0), Qt::UTC);
 };
 
 }  // namespace marlix::testing

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryFile>
+#include <QTest>
 #include <cstdio>
 
+#include "support/history_fixture.h"
 #include "ui/console_view.h"
 
 using namespace marlix;
@@ -139,4 +141,27 @@ TEST(ConsoleHints, ThePromptsControlsAsCommandsInTheOrderNamed) {
         SCOPED_TRACE(r.prompt);
         EXPECT_EQ(CommandsForControlsNamed(QString::fromUtf8(r.prompt)), QLatin1String(r.commands));
     }
+}
+
+// The console's trend reads the history beside the run: asking for it
+// returns at once, and the table follows when it is read.
+class ConsoleTrend : public marlix::testing::HistoryCommandFixture {};
+
+TEST_F(ConsoleTrend, TheTableArrivesWithoutHoldingTheRun) {
+    WindowModel model;
+    FILE* out = std::tmpfile();
+    QString printed;
+    {
+        ConsoleView view(model, -1, out, stderr);
+        emit model.trendRequested(dir.path() + "/Service/Results/T4412A_MY1/" + kHistoryFileName, "MY1");
+        EXPECT_EQ(std::ftell(out), 0) << "the table was read before the request returned";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::ftell(out) > 0; }, 10000));
+        std::rewind(out);
+        char buf[4096];
+        const size_t n = std::fread(buf, 1, sizeof buf, out);
+        printed = QString::fromLocal8Bit(buf, qsizetype(n));
+    }
+    std::fclose(out);
+    EXPECT_TRUE(printed.startsWith("T4412A MY1: 4 passes\n")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("drifting toward 1 dB")) << printed.toStdString();
 }

@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
+#include <QTest>
 
+#include "app/history_commands.h"
 #include "support/history_fixture.h"
+#include "ui/trend_charts.h"
 
 using TrendPicture = marlix::testing::HistoryCommandFixture;
 
@@ -41,5 +48,36 @@ TEST_F(TrendPicture, TrendPictureHasOneChartPerMeasurementAndShowsThem) {
     EXPECT_TRUE(text.contains("<svg")) << text.left(200).toStdString();
     EXPECT_TRUE(text.contains("width=\"1320")) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains("Receiver B pk-pk level"));
+    // The title says what the order means.
+    EXPECT_TRUE(text.contains("closest to its limit"));
 }
 
+
+// The Trend window as the menu opens it: inside the screen, named for its
+// instrument, closed from the keyboard.
+TEST_F(TrendPicture, TrendWindowFitsTheScreenAndClosesFromTheKeyboard) {
+    const marlix::TrendReport report = marlix::LoadTrends(
+        dir.path() + "/Service/Results/T4412A_MY1/" + marlix::kHistoryFileName, "MY1");
+    ASSERT_EQ(report.passes, 4);
+    EXPECT_EQ(report.instrument, "T4412A MY1");
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        QPointer<marlix::ui::TrendWindow> window =
+            new marlix::ui::TrendWindow(report.trends, report.instrument, "caption");
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_EQ(window->windowTitle(), "Trend: T4412A MY1");
+        const QRect free = window->screen()->availableGeometry();
+        EXPECT_TRUE(free.contains(window->frameGeometry()))
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on "
+            << free.width() << "x" << free.height();
+        // As many columns as fit: no sideways scrolling.
+        QTest::qWait(0);
+        const auto* scroll = window->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        QTest::keySequence(window, keys);
+        QTest::qWait(0);
+        EXPECT_TRUE(!window || !window->isVisible()) << keys.toString().toStdString();
+        delete window;
+    }
+}
