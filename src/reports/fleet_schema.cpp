@@ -1,12 +1,16 @@
-// The fleet's tables: made when missing, brought up from an earlier
-// layout in place, and nothing asked of a station's role beyond what
-// docs/fleet-schema.sql grants it.
+// The fleet connection and its tables: made when missing, brought up from
+// an earlier layout in place, and nothing asked of a station's role beyond
+// what docs/fleet-schema.sql grants it.
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVariant>
+#include <libpq-fe.h>
 
 #include "reports/history_store.h"
 
@@ -38,6 +42,10 @@ const QList<std::pair<QString, QString>> kFleetIndexes{
      QStringLiteral("CREATE INDEX marlix_measurement_item ON marlix_measurement (pass_id, description)")},
 };
 
+const QRegularExpression kUuidText(
+    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"),
+    QRegularExpression::CaseInsensitiveOption);
+
 // Any number the fleet's other users leave alone: "Marl".
 constexpr qint64 kSchemaLock = 0x4d61726c;
 
@@ -50,6 +58,62 @@ struct FleetLayout {
 };
 
 }  // namespace
+
+QString FleetPassId(const QString& id) {
+    if (kUuidText.match(id).hasMatch()) return id.toLower();
+    // As the server's md5(id)::uuid makes it when it migrates such an id.
+    const QByteArray h = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5).toHex();
+    return QString::fromLatin1(h.left(8) + '-' + h.mid(8, 4) + '-' + h.mid(12, 4) + '-' + h.mid(16, 4) +
+                               '-' + h.mid(20));
+}
+
+std::unique_ptr<HistoryStore> HistoryStore::openFleet(const FleetTarget& target, QString* error,
+                                                     bool* permission) {
+    auto store = connectFleet(target, error, permission);
+    if (store && !store->ensureFleetSchema()) {
+        *error = store->lastError();
+        if (permission) *permission = store->lastErrorIsPermission();
+        return nullptr;
+    }
+    return store;
+}
+
+std::unique_ptr<HistoryStore> HistoryStore::connectFleet(const FleetTarget& target, QString* error,
+                                                        bool* permission) {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        *error = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed");
+        return nullptr;
+    }
+    std::unique_ptr<HistoryStore> store(
+        new HistoryStore(QStringLiteral("marlix-fleet-") + QUuid::createUuid().toString(), true));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), store->connection_);
+    db.setHostName(target.host);
+    if (target.port > 0) db.setPort(target.port);
+    db.setDatabaseName(target.database);
+    db.setUserName(target.user);
+    // No password here: libpq takes it from PGPASSWORD or the password file.
+    QString options = QStringLiteral("connect_timeout=5");
+    if (!target.options.isEmpty()) options += QLatin1Char(';') + target.options;
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        store->failed(db.lastError());
+        *error = store->lastError();
+        if (permission) *permission = store->lastErrorIsPermission();
+        return nullptr;
+    }
+    return store;
+}
+
+int HistoryStore::socket() const {
+    if (!fleet_) return -1;
+    const QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.isOpen()) return -1;
+    const QVariant handle = db.driver()->handle();
+    // The driver hands out libpq's connection under its struct's name.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0) return -1;
+    auto* conn = *static_cast<PGconn* const*>(handle.data());
+    return conn ? PQsocket(conn) : -1;
+}
 
 // A station's role may read and write the tables but create nothing: so
 // nothing is created or changed unless it is missing or of an earlier

@@ -1,6 +1,5 @@
 #include "reports/history_store.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -9,7 +8,6 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
-#include <libpq-fe.h>
 
 namespace marlix {
 
@@ -37,10 +35,6 @@ QStringList localSchema() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS marlix_pass_serial ON marlix_pass (serial, started)"),
     };
 }
-
-const QRegularExpression kUuidText(
-    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"),
-    QRegularExpression::CaseInsensitiveOption);
 
 // Through the epoch count: converting a local time itself to UTC asks the
 // time zone rules again, which costs more than the insert it belongs to.
@@ -70,14 +64,6 @@ QVariant optionalText(const QString& s) {
 }
 
 }  // namespace
-
-QString FleetPassId(const QString& id) {
-    if (kUuidText.match(id).hasMatch()) return id.toLower();
-    // As the server's md5(id)::uuid makes it when it migrates such an id.
-    const QByteArray h = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5).toHex();
-    return QString::fromLatin1(h.left(8) + '-' + h.mid(8, 4) + '-' + h.mid(12, 4) + '-' + h.mid(16, 4) +
-                               '-' + h.mid(20));
-}
 
 HistoryStore::HistoryStore(const QString& connection, bool fleet) : connection_(connection), fleet_(fleet) {}
 
@@ -147,43 +133,6 @@ std::unique_ptr<HistoryStore> HistoryStore::openReadOnly(const QString& file, QS
     return nullptr;
 }
 
-std::unique_ptr<HistoryStore> HistoryStore::openFleet(const FleetTarget& target, QString* error,
-                                                     bool* permission) {
-    auto store = connectFleet(target, error, permission);
-    if (store && !store->ensureFleetSchema()) {
-        *error = store->lastError();
-        if (permission) *permission = store->lastErrorIsPermission();
-        return nullptr;
-    }
-    return store;
-}
-
-std::unique_ptr<HistoryStore> HistoryStore::connectFleet(const FleetTarget& target, QString* error,
-                                                        bool* permission) {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
-        *error = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed");
-        return nullptr;
-    }
-    std::unique_ptr<HistoryStore> store(
-        new HistoryStore(QStringLiteral("marlix-fleet-") + QUuid::createUuid().toString(), true));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), store->connection_);
-    db.setHostName(target.host);
-    if (target.port > 0) db.setPort(target.port);
-    db.setDatabaseName(target.database);
-    db.setUserName(target.user);
-    // No password here: libpq takes it from PGPASSWORD or the password file.
-    QString options = QStringLiteral("connect_timeout=5");
-    if (!target.options.isEmpty()) options += QLatin1Char(';') + target.options;
-    db.setConnectOptions(options);
-    if (!db.open()) {
-        store->failed(db.lastError());
-        *error = store->lastError();
-        if (permission) *permission = store->lastErrorIsPermission();
-        return nullptr;
-    }
-    return store;
-}
-
 bool HistoryStore::setUp(const QStringList& statements) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     for (const QString& statement : statements) {
@@ -221,17 +170,6 @@ bool HistoryStore::commit() {
 }
 
 void HistoryStore::rollback() { QSqlDatabase::database(connection_, false).rollback(); }
-
-int HistoryStore::socket() const {
-    if (!fleet_) return -1;
-    const QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!db.isOpen()) return -1;
-    const QVariant handle = db.driver()->handle();
-    // The driver hands out libpq's connection under its struct's name.
-    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0) return -1;
-    auto* conn = *static_cast<PGconn* const*>(handle.data());
-    return conn ? PQsocket(conn) : -1;
-}
 
 QSqlQuery* HistoryStore::prepared(Statement which, const QString& sql) {
     std::unique_ptr<QSqlQuery>& q = statements_[which];

@@ -1,95 +1,22 @@
 // The fleet database for real, on a throwaway PostgreSQL cluster: passes
-// missed while it was down or stalled, stations that may only read and
-// write, a fleet of the earlier layout, and the URL that names it.
+// missed while it was down or stalled, and passes sent only once they are
+// over.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
-#include <atomic>
+#include <algorithm>
 #include <csignal>
-#include <thread>
 #include <vector>
 
-#include "app/history.h"
 #include "reports/history_store.h"
-#include "support/throwaway_cluster.h"
+#include "support/fleet_fixture.h"
 
 using namespace marlix;
-
-namespace {
-
-using Cluster = marlix::testing::ThrowawayCluster;
-
-struct Outcome {
-    int status = -1;
-    QString out, err;
-};
-
-class FleetHistory : public ::testing::Test {
-protected:
-    QProcess* start(const QStringList& args, const QString& timeScale, const QString& url = {}) {
-        QFile profile(dir.path() + "/profile.json");
-        if (!profile.exists() && profile.open(QIODevice::WriteOnly)) {
-            profile.write("{\"directoryPath\": \"" + dir.path().toUtf8() + "\"}");
-            profile.close();
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MARLIX_ANALYZER", profile.fileName());
-        env.insert("MARLIX_TIME_SCALE", timeScale);
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("HOME", dir.path());
-        env.insert("XDG_DATA_HOME", dir.path() + "/data");
-        env.insert("MARLIX_HISTORY", url.isEmpty() ? cluster.url() : url);
-        auto* p = new QProcess;
-        p->setProcessEnvironment(env);
-        p->start(QStringLiteral(MARLIX_PROGRAM), args);
-        return p;
-    }
-    Outcome finish(QProcess* p) {
-        Outcome r;
-        p->closeWriteChannel();
-        if (!p->waitForFinished(180000)) {
-            p->kill();
-            p->waitForFinished();
-            ADD_FAILURE() << "the program did not end";
-        }
-        r.status = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p->readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p->readAllStandardError());
-        delete p;
-        return r;
-    }
-    std::unique_ptr<HistoryStore> fleet() {
-        QString error;
-        const auto target = ParseFleetUrl(cluster.url(), &error);
-        auto store = HistoryStore::openFleet(*target, &error);
-        if (!store) ADD_FAILURE() << error.toStdString();
-        return store;
-    }
-    QList<PassRecord> fleetPasses() {
-        QString error;
-        const auto target = ParseFleetUrl(cluster.url(), &error);
-        const auto fleet = HistoryStore::openFleet(*target, &error);
-        if (!fleet) {
-            ADD_FAILURE() << error.toStdString();
-            return {};
-        }
-        return fleet->passes();
-    }
-    QString localFile() const {
-        return dir.path() + "/Service/Results/T4412A_MY61100123/" + kHistoryFileName;
-    }
-
-    QTemporaryDir dir;
-    Cluster cluster;
-};
-
-}  // namespace
+using marlix::testing::FleetHistory;
+using marlix::testing::Outcome;
 
 TEST_F(FleetHistory, PassesMissedWhileTheServerWasDownAreSentOnce) {
     ASSERT_TRUE(cluster.ok()) << cluster.error().toStdString();
@@ -163,62 +90,6 @@ TEST_F(FleetHistory, PassesMissedWhileTheServerWasDownAreSentOnce) {
     }
     EXPECT_TRUE(finish(start({"--sync-history"}, "0")).out.startsWith("Sent 1 pass to "));
     expectFleetEqualsLocal();
-}
-
-// Stations switched on together all meet a fleet database that has no
-// tables yet; each creates them if missing, and none may lose its passes to
-// another's creating them at the same moment.
-TEST_F(FleetHistory, StationsOpeningAFreshDatabaseTogetherAllGetIn) {
-    ASSERT_TRUE(cluster.ok()) << cluster.error().toStdString();
-    QString error;
-    const auto target = ParseFleetUrl(cluster.url(), &error);
-    ASSERT_TRUE(target) << error.toStdString();
-
-    constexpr int kStations = 8;
-    std::vector<QString> errors(kStations);
-    std::atomic<int> waiting{kStations};
-    std::vector<std::thread> stations;
-    for (int i = 0; i < kStations; ++i)
-        stations.emplace_back([&, i] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0) std::this_thread::yield();
-            QString why;
-            if (!HistoryStore::openFleet(*target, &why)) errors[i] = why.isEmpty() ? "failed" : why;
-        });
-    for (std::thread& t : stations) t.join();
-    for (int i = 0; i < kStations; ++i) EXPECT_TRUE(errors[i].isEmpty()) << i << ": " << errors[i].toStdString();
-}
-
-TEST(FleetUrl, OnlyListedKeysPassQuotedAndReportsShowNoMore) {
-    struct Case {
-        const char* url;
-        const char* options;  // nullptr: refused
-        const char* shown;
-    } cases[] = {
-        {"postgresql://marlix@db.example:5433/fleet", "", "marlix@db.example:5433/fleet"},
-        {"postgresql://marlix@/fleet?host=/run/pg&sslmode=require", "sslmode='require'", "marlix@/run/pg:5432/fleet"},
-        // A value cannot smuggle in a key of its own.
-        {"postgresql://marlix@db/fleet?application_name=x%20password=secret",
-         "application_name='x password=secret'", "marlix@db:5432/fleet"},
-        {"postgresql://marlix@db/fleet?application_name=it's%5Cx&connect_timeout=3",
-         "application_name='it\\'s\\\\x';connect_timeout='3'", "marlix@db:5432/fleet"},
-        {"postgresql://marlix:secret@db.example/fleet", nullptr, nullptr},
-        {"postgresql://marlix@db.example/fleet?password=secret", nullptr, nullptr},
-        {"postgresql://marlix@db.example/fleet?options=-csecret", nullptr, nullptr},
-        {"postgresql://marlix@db.example/fleet?passfile=/tmp/secret", nullptr, nullptr},
-        {"postgresql://marlix@db.example/fleet?port=99999", nullptr, nullptr},
-        {"mysql://marlix@db.example/fleet", nullptr, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        QString error;
-        const auto target = ParseFleetUrl(c.url, &error);
-        ASSERT_EQ(target.has_value(), c.options != nullptr) << error.toStdString();
-        EXPECT_FALSE(error.contains("secret")) << error.toStdString();
-        if (!target) continue;
-        EXPECT_EQ(target->options, c.options);
-        EXPECT_EQ(target->shown, c.shown);
-    }
 }
 
 namespace {
@@ -403,90 +274,4 @@ TEST_F(FleetHistory, SyncSendsOnlyPassesThatAreOverNumberedAsStored) {
     const PassRecord kept = fleetPasses().value(1);
     EXPECT_EQ(kept.verdict, "FAIL");
     EXPECT_EQ(kept.ended, QDateTime(QDate(2026, 11, 2), QTime(9, 5), Qt::UTC));
-}
-
-// A station's role may read and write the two tables and nothing more; the
-// fleet's owner sets them up with docs/fleet-schema.sql.
-TEST_F(FleetHistory, AStationRoleWithTheShippedGrantsRecordsAndOneWithoutIsToldSo) {
-    ASSERT_TRUE(cluster.ok()) << cluster.error().toStdString();
-    ASSERT_TRUE(cluster.psql(MARLIX_SOURCE_DIR "/docs/fleet-schema.sql", "marlix", nullptr, true))
-        << cluster.error().toStdString();
-    ASSERT_TRUE(cluster.psql("CREATE ROLE station1 LOGIN IN ROLE marlix_station; CREATE ROLE visitor LOGIN"))
-        << cluster.error().toStdString();
-    QString canCreate;
-    ASSERT_TRUE(cluster.psql("SELECT has_schema_privilege('station1', 'public', 'CREATE')", "marlix", &canCreate));
-    ASSERT_EQ(canCreate, "f");
-
-    const Outcome station = finish(start({"--console", "/AUTO"}, "0.02", cluster.url("station1")));
-    EXPECT_EQ(station.status, 0) << station.err.toStdString();
-    EXPECT_FALSE(station.out.contains("[History]")) << station.out.toStdString();
-    const QList<PassRecord> passes = fleetPasses();
-    ASSERT_EQ(passes.size(), 1);
-    EXPECT_EQ(passes[0].verdict, "PASS");
-    EXPECT_TRUE(passes[0].archive.startsWith("Marlix_")) << passes[0].archive.toStdString();
-    QString received;
-    ASSERT_TRUE(cluster.psql("SELECT count(*) FROM marlix_pass WHERE received > now() - interval '1 hour'",
-                             "marlix", &received));
-    EXPECT_EQ(received, "1");
-
-    QDir(dir.path() + "/Service").removeRecursively();
-    const Outcome visitor = finish(start({"--console", "/AUTO"}, "0.02", cluster.url("visitor")));
-    EXPECT_EQ(visitor.status, 0) << visitor.err.toStdString();
-    EXPECT_EQ(visitor.out.count("[History] The fleet history visitor@127.0.0.1:"), 1) << visitor.out.toStdString();
-    EXPECT_TRUE(visitor.out.contains("refuses this station's role: permission denied")) << visitor.out.toStdString();
-}
-
-// A fleet database made before the columns were typed is brought up to
-// date in place on first contact, keeping every pass it holds.
-TEST_F(FleetHistory, AFleetOfTheEarlierLayoutIsMigratedInPlace) {
-    ASSERT_TRUE(cluster.ok()) << cluster.error().toStdString();
-    const QString uuid = "0b5e7a4c-5f0e-4f57-8b5a-2f7f1d1e2a3b";
-    ASSERT_TRUE(cluster.psql(
-        "CREATE TABLE marlix_pass (id TEXT PRIMARY KEY, model TEXT, serial TEXT, firmware TEXT, options TEXT, "
-        "program_version TEXT, host TEXT, started TEXT, ended TEXT, loop_number INTEGER, archive TEXT, "
-        "verdict TEXT, sent INTEGER NOT NULL DEFAULT 0);"
-        "CREATE TABLE marlix_measurement (pass_id TEXT NOT NULL REFERENCES marlix_pass(id), sequence INTEGER "
-        "NOT NULL, test_index INTEGER, test_name TEXT, port INTEGER, description TEXT, value DOUBLE PRECISION, "
-        "unit TEXT, lower_limit DOUBLE PRECISION, upper_limit DOUBLE PRECISION, passed INTEGER, recorded TEXT, "
-        "PRIMARY KEY (pass_id, sequence));"
-        "CREATE INDEX IF NOT EXISTS marlix_pass_serial ON marlix_pass (serial, started);"
-        "INSERT INTO marlix_pass VALUES ('" + uuid + "', 'T4412A', 'MY1', 'A.1', '010', '1.0', 'bench', "
-        "'2026-01-02T03:04:05.000Z', '2026-01-02T03:09:05.000Z', 1, 'Marlix_a.txt', 'FAIL', 1),"
-        "('MY1-0', 'T4412A', 'MY1', '', '', '', '', '2026-01-01T00:00:00.000Z', NULL, 1, '', NULL, 1);"
-        "INSERT INTO marlix_measurement VALUES ('" + uuid + "', 1, 3, 'Receivers', 1, 'Source power', -10.5, "
-        "'dBm', -11, -9, 1, '2026-01-02T03:05:00.000Z'),('" + uuid + "', 2, 3, 'Receivers', 1, 'Noise', 2.5, "
-        "'dB', NULL, 2, 0, '2026-01-02T03:06:00.000Z'),('MY1-0', 1, 0, 'System', 0, 'Temp', 41, 'C', NULL, "
-        "NULL, 1, '2026-01-01T00:01:00.000Z')"))
-        << cluster.error().toStdString();
-
-    const QList<PassRecord> passes = fleetPasses();
-    QString types;
-    ASSERT_TRUE(cluster.psql("SELECT string_agg(attname || ' ' || format_type(atttypid, atttypmod), ', ' "
-                             "ORDER BY attrelid, attname) FROM pg_attribute WHERE attnum > 0 AND NOT attisdropped "
-                             "AND attname IN ('id', 'started', 'ended', 'sent', 'received', 'pass_id', 'passed', "
-                             "'recorded') AND attrelid IN ('marlix_pass'::regclass, 'marlix_measurement'::regclass)",
-                             "marlix", &types));
-    EXPECT_EQ(types.split(", ").size(), 7) << types.toStdString();
-    for (const char* column : {"id uuid", "started timestamp with time zone", "received timestamp with time zone",
-                               "pass_id uuid", "passed boolean", "recorded timestamp with time zone"})
-        EXPECT_TRUE(types.contains(column)) << column << " in " << types.toStdString();
-
-    ASSERT_EQ(passes.size(), 2);
-    EXPECT_EQ(passes[0].id, FleetPassId("MY1-0"));
-    EXPECT_FALSE(passes[0].ended.isValid());
-    EXPECT_EQ(passes[1].id, uuid);
-    EXPECT_EQ(passes[1].started, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
-    EXPECT_EQ(passes[1].verdict, "FAIL");
-    ASSERT_EQ(passes[1].measurements.size(), 2);
-    EXPECT_TRUE(passes[1].measurements[0].passed);
-    EXPECT_FALSE(passes[1].measurements[1].passed);
-    EXPECT_EQ(passes[1].measurements[1].measured.upper, 2.0);
-
-    // Recorded into as any fleet: a pass of the earlier id goes to its row.
-    PassRecord again = passes[0];
-    again.id = "MY1-0";
-    ASSERT_TRUE(fleet()->sendPass(again));
-    const Outcome o = finish(start({"--console", "/AUTO"}, "0.02"));
-    EXPECT_FALSE(o.out.contains("[History]")) << o.out.toStdString();
-    EXPECT_EQ(fleetPasses().size(), 3);
 }
