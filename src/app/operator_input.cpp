@@ -71,7 +71,7 @@ QString disabledReason(const Session& s, const OperatorAction& a) {
             return a.index < 0 || a.index >= kTestCount || w.resultLabelEnabled[a.index]
                        ? QString()
                        : TestTableName(a.index) +
-                             QStringLiteral(" is not tested on this analyzer, so it has no "
+                             QStringLiteral(" is greyed out on this analyzer, so it has no "
                                             "description");
         default:
             return {};

@@ -56,7 +56,7 @@ TEST(HeldCommands, AControlAnotherSettingDisablesIsRefusedAndTheNextCommandRead)
         {ActionKind::SweepWhileWaiting, false, "", "Sweep while Waiting is disabled while looping is off (looping on first)"},
         {ActionKind::UniqueName, true, "", "Use unique log name is disabled once a pass has begun"},
         // Greyed on analyzers without the fast-sweep options.
-        {ActionKind::Info, false, "", "Swp Stability is not tested on this analyzer, so it has no description", 7},
+        {ActionKind::Info, false, "", "Swp Stability is greyed out on this analyzer, so it has no description", 7},
     };
     for (const bool holding : {true, false}) {
         for (const Row& r : rows) {
