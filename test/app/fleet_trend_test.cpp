@@ -112,6 +112,8 @@ TEST(FleetTrend, EveryStationsInstrumentsRankedAndTheTopOnesDrawn) {
     EXPECT_TRUE(lines[6].startsWith("T4412A STEADY")) << table.out.toStdString();
     EXPECT_FALSE(table.out.contains("GONE"));
 
+#ifdef MARLIX_PROGRAM_HAS_WINDOW
+    // Pictures are drawn only by the build with the window.
     const QString svg = dir.path() + "/fleet.svg";
     const Outcome picture = run(dir, cluster.url(), {"--trend", "--fleet", "--top", "2", "--out", svg});
     ASSERT_EQ(picture.status, 0) << picture.err.toStdString();
@@ -122,6 +124,7 @@ TEST(FleetTrend, EveryStationsInstrumentsRankedAndTheTopOnesDrawn) {
     EXPECT_TRUE(text.contains("T4412A LOST: Phase lock"));
     EXPECT_TRUE(text.contains("T4412A DRIFT: Receiver B Mean error"));
     EXPECT_FALSE(text.contains("T4412A NEAR"));
+#endif
 
     const Outcome unset = run(dir, QString(), {"--trend", "--fleet"});
     EXPECT_EQ(unset.status, 2);

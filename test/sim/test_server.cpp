@@ -93,7 +93,11 @@ TEST(Server, MemoryStaysBoundedUnderAClientThatNeverReadsItsReplies) {
     }
     const double resident = server.residentMiB();
     EXPECT_GT(resident, 0);
+#ifndef MARLIX_SANITIZED
+    // Under the sanitizers the resident size is theirs (shadow memory, freed
+    // blocks held back), not the server's.
     EXPECT_LT(resident, 64) << "after " << sent / (1024 * 1024) << " MiB sent";
+#endif
     // Meanwhile everyone else is served.
     EXPECT_EQ(other.query("*OPC?"), "1");
 }
