@@ -87,22 +87,7 @@ bool PassCursor::fetchBatch() {
         return false;
     }
     QList<PassRecord> batch;
-    while (q.next()) {
-        PassRecord p;
-        p.id = q.value(0).toString();
-        p.model = q.value(1).toString();
-        p.serial = q.value(2).toString();
-        p.firmware = q.value(3).toString();
-        p.options = q.value(4).toString();
-        p.programVersion = q.value(5).toString();
-        p.host = q.value(6).toString();
-        p.started = readTime(q.value(7));
-        p.ended = readTime(q.value(8));
-        p.loopNumber = q.value(9).toInt();
-        p.archive = q.value(10).toString();
-        p.verdict = q.value(11).toString();
-        batch << p;
-    }
+    while (q.next()) batch << ReadPassRow(q);
     q.finish();
     if (batch.size() < kBatch) exhausted_ = true;
     if (!batch.isEmpty()) {

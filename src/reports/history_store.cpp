@@ -351,22 +351,7 @@ QList<PassRecord> HistoryStore::readPasses(const QString& column, const QString&
     }
     while (q.next()) {
         const QString id = q.value(0).toString();
-        if (out.isEmpty() || out.last().id != id) {
-            PassRecord p;
-            p.id = id;
-            p.model = q.value(1).toString();
-            p.serial = q.value(2).toString();
-            p.firmware = q.value(3).toString();
-            p.options = q.value(4).toString();
-            p.programVersion = q.value(5).toString();
-            p.host = q.value(6).toString();
-            p.started = readTime(q.value(7));
-            p.ended = readTime(q.value(8));
-            p.loopNumber = q.value(9).toInt();
-            p.archive = q.value(10).toString();
-            p.verdict = q.value(11).toString();
-            out << p;
-        }
+        if (out.isEmpty() || out.last().id != id) out << ReadPassRow(q);
         if (q.value(12).isNull()) continue;
         MeasurementRecord m;
         m.sequence = q.value(12).toInt();
@@ -383,6 +368,23 @@ QList<PassRecord> HistoryStore::readPasses(const QString& column, const QString&
         out.last().measurements << m;
     }
     return out;
+}
+
+PassRecord ReadPassRow(const QSqlQuery& q) {
+    PassRecord p;
+    p.id = q.value(0).toString();
+    p.model = q.value(1).toString();
+    p.serial = q.value(2).toString();
+    p.firmware = q.value(3).toString();
+    p.options = q.value(4).toString();
+    p.programVersion = q.value(5).toString();
+    p.host = q.value(6).toString();
+    p.started = readTime(q.value(7));
+    p.ended = readTime(q.value(8));
+    p.loopNumber = q.value(9).toInt();
+    p.archive = q.value(10).toString();
+    p.verdict = q.value(11).toString();
+    return p;
 }
 
 }  // namespace marlix

@@ -109,6 +109,11 @@ private:
 
 // The id a pass has in the fleet: its own when it is a UUID, else one made
 // from it (as the migration of an earlier fleet makes it).
+// A pass read back from the query's current row: the pass columns id,
+// model, serial, firmware, options, program version, host, started, ended,
+// loop number, archive and verdict, in that order from the first column.
+PassRecord ReadPassRow(const QSqlQuery& q);
+
 QString FleetPassId(const QString& id);
 
 }  // namespace marlix
