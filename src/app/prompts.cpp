@@ -21,6 +21,8 @@ void UserMsgBox(Session& s, const QString& msg) {
 
 void UserMsgWaits(Session& s, const QString& msg) { showPrompt(s, msg, true, false); }
 
+void UserMsgGoesOn(Session& s, const QString& msg) { showPrompt(s, msg, false, false); }
+
 void UserMsgHeading(Session& s, const QString& heading) {
     showPrompt(s, heading, !RunEndsByItself(s), true);
 }

@@ -13,6 +13,9 @@ void UserMsgBox(Session& s, const QString& msg);
 // The same, for a prompt after which the program waits for the control it
 // names even in a run that ends by itself (Continue, the Exit of a loop run).
 void UserMsgWaits(Session& s, const QString& msg);
+// The same, for a prompt whose control the program presses itself next
+// (Begin of an automatic run): nobody is asked for anything.
+void UserMsgGoesOn(Session& s, const QString& msg);
 // The same, for a measurement's heading that its line with the value replaces.
 void UserMsgHeading(Session& s, const QString& heading);
 // Shows msg and waits for Continue.

@@ -195,11 +195,15 @@ void Form_Load(Session& s, const QString& commandLine) {
     info.SourcePower = s.analyzer.activeChannel->GetPortPower(1);
     SetTestLimits(s);
 
-    UserMsgBox(s, QStringLiteral(
-                      "Connect a Short or Open standard directly to Port 1. Do not use cables!\n"
-                      "To speed testing, and if available, you can connect a Short/Open to ALL "
-                      "ports now and select the proper configuration above.\n\n"
-                      "Select 'Begin' when ready."));
+    const QString attach = QStringLiteral(
+        "Connect a Short or Open standard directly to Port 1. Do not use cables!\n"
+        "To speed testing, and if available, you can connect a Short/Open to ALL "
+        "ports now and select the proper configuration above.\n\n"
+        "Select 'Begin' when ready.");
+    if (s.settings.AutoRun)
+        UserMsgGoesOn(s, attach);
+    else
+        UserMsgBox(s, attach);
     w.keptOnTop = false;
     w.beginEnabled = true;
     w.focus = Focus::Begin;

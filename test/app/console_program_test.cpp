@@ -261,6 +261,13 @@ TEST_F(ConsoleProgram, APromptNamingAControlSaysWhatToTypeUnlessTheRunEndsByItse
     EXPECT_TRUE(automatic.out.contains("Select 'Begin' when ready.\n[Status] Checking System\n"));
     EXPECT_FALSE(automatic.out.contains("(type:")) << qPrintable(automatic.out);
 
+    // /AUTO1 presses Begin itself and then stays for a person.
+    const Outcome staying = run({"/AUTO1"}, {});
+    EXPECT_TRUE(staying.out.contains("Select 'Begin' when ready.\n[Status] Checking System\n"))
+        << qPrintable(staying.out);
+    EXPECT_TRUE(staying.out.contains("This test can be repeated by clicking on 'Begin'\n(type: view, begin)\n"))
+        << qPrintable(staying.out);
+
     // A loop run goes on by itself, and then waits for Exit.
     const Outcome loop = run({"/LOOP", "2"}, {});
     EXPECT_EQ(loop.out.count("(type:"), 1) << qPrintable(loop.out);
