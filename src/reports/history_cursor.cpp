@@ -31,19 +31,6 @@ QDateTime readTime(const QVariant& v) {
     return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
 }
 
-std::optional<double> readNumber(const QVariant& v) {
-    if (v.isNull()) return std::nullopt;
-    return v.toDouble();
-}
-
-bool readFlag(const QVariant& v) {
-    if (v.metaType().id() == QMetaType::QString) {
-        const QString s = v.toString();
-        return s == QLatin1String("t") || s == QLatin1String("true") || s.toInt() != 0;
-    }
-    return v.toBool();
-}
-
 }  // namespace
 
 PassCursor::PassCursor(HistoryStore& store, const PassFilter& filter) : store_(store), filter_(filter) {}
@@ -136,17 +123,7 @@ bool PassCursor::fetchMeasurements() {
             at = index.value(id, -1);
             if (at < 0) continue;
         }
-        MeasurementRecord m;
-        m.testIndex = q.value(1).toInt();
-        m.testName = q.value(2).toString();
-        m.port = q.value(3).toInt();
-        m.measured.description = q.value(4).toString();
-        m.measured.value = readNumber(q.value(5));
-        m.measured.unit = q.value(6).toString();
-        m.measured.lower = readNumber(q.value(7));
-        m.measured.upper = readNumber(q.value(8));
-        m.passed = readFlag(q.value(9));
-        m.recorded = readTime(q.value(10));
+        MeasurementRecord m = ReadMeasurementColumns(q, 1);
         m.sequence = q.value(11).toInt();
         batch_[at].measurements << m;
     }

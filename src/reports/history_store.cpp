@@ -58,6 +58,16 @@ std::optional<double> readNumber(const QVariant& v) {
     return v.toDouble();
 }
 
+// The local file keeps flags as integers, a server as booleans; a driver
+// may hand either over as text.
+bool readFlag(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString s = v.toString();
+        return s == QLatin1String("t") || s == QLatin1String("true") || s.toInt() != 0;
+    }
+    return v.toBool();
+}
+
 QVariant text(const QString& s) { return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s); }
 QVariant optionalText(const QString& s) {
     return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
@@ -353,18 +363,8 @@ QList<PassRecord> HistoryStore::readPasses(const QString& column, const QString&
         const QString id = q.value(0).toString();
         if (out.isEmpty() || out.last().id != id) out << ReadPassRow(q);
         if (q.value(12).isNull()) continue;
-        MeasurementRecord m;
+        MeasurementRecord m = ReadMeasurementColumns(q, 13);
         m.sequence = q.value(12).toInt();
-        m.testIndex = q.value(13).toInt();
-        m.testName = q.value(14).toString();
-        m.port = q.value(15).toInt();
-        m.measured.description = q.value(16).toString();
-        m.measured.value = readNumber(q.value(17));
-        m.measured.unit = q.value(18).toString();
-        m.measured.lower = readNumber(q.value(19));
-        m.measured.upper = readNumber(q.value(20));
-        m.passed = q.value(21).toInt() != 0;
-        m.recorded = readTime(q.value(22));
         out.last().measurements << m;
     }
     return out;
@@ -385,6 +385,21 @@ PassRecord ReadPassRow(const QSqlQuery& q) {
     p.archive = q.value(10).toString();
     p.verdict = q.value(11).toString();
     return p;
+}
+
+MeasurementRecord ReadMeasurementColumns(const QSqlQuery& q, int first) {
+    MeasurementRecord m;
+    m.testIndex = q.value(first).toInt();
+    m.testName = q.value(first + 1).toString();
+    m.port = q.value(first + 2).toInt();
+    m.measured.description = q.value(first + 3).toString();
+    m.measured.value = readNumber(q.value(first + 4));
+    m.measured.unit = q.value(first + 5).toString();
+    m.measured.lower = readNumber(q.value(first + 6));
+    m.measured.upper = readNumber(q.value(first + 7));
+    m.passed = readFlag(q.value(first + 8));
+    m.recorded = readTime(q.value(first + 9));
+    return m;
 }
 
 }  // namespace marlix

@@ -113,6 +113,10 @@ private:
 // model, serial, firmware, options, program version, host, started, ended,
 // loop number, archive and verdict, in that order from the first column.
 PassRecord ReadPassRow(const QSqlQuery& q);
+// A measurement read back from the query's current row: test index, test
+// name, port, description, value, unit, lower and upper limit, passed and
+// recorded, in that order from column `first` on (the sequence is the caller's).
+MeasurementRecord ReadMeasurementColumns(const QSqlQuery& q, int first);
 
 QString FleetPassId(const QString& id);
 
